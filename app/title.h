@@ -1,0 +1,5 @@
+#pragma once
+struct Console;
+
+void showTitle(Console& console);
+void drawEmblem(Console& console);

@@ -1,0 +1,140 @@
+#pragma once
+// The one display-and-keyboard object of the program: a 640 x 350 surface of
+// colour numbers shown through a 16-entry palette, an 80-column text grid with
+// a cursor and a scrolling text window, a clipping viewport, and the queue of
+// keystrokes. The front end that shows it implements Display (display.h).
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/keys.h"
+
+class Display;
+struct TextFile;  // an open sequential file of the file layer (platform/files.h)
+
+constexpr int SurfaceWidth = 640;
+constexpr int SurfaceHeight = 350;
+constexpr int TextColumns = 80;
+
+enum class DisplayMode { Text, Graphics };
+
+// Glyphs of code page 437: 8 x 8 for 43 rows, 8 x 14 for 25 rows. Each byte
+// is one pixel row, bit 7 the leftmost pixel.
+struct Font {
+    std::array<std::array<std::uint8_t, 8>, 256> glyph8{};
+    std::array<std::array<std::uint8_t, 14>, 256> glyph14{};
+};
+
+struct TextWindow {
+    int top = 1;
+    int bottom = 25;
+};
+
+struct Viewport {
+    bool active = false;
+    int x1 = 0, y1 = 0, x2 = SurfaceWidth - 1, y2 = SurfaceHeight - 1;
+    bool relative = false;
+};
+
+struct Console {
+    DisplayMode mode = DisplayMode::Text;
+    int textRows = 25;
+    int cursorRow = 1;
+    int cursorColumn = 1;  // 81: past the last column, the next character wraps first
+    TextWindow window{1, 25};
+    int foreground = 7;
+    std::array<std::uint8_t, 16> palette{};  // 6-bit EGA display values
+    Viewport viewport;
+    std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(SurfaceWidth * SurfaceHeight, 0);
+    std::deque<Key> keys;  // typed and not yet read, oldest first
+    const Font* font = nullptr;
+    Display* display = nullptr;  // none in unit tests
+    // Plain text written by the failure report and "*Break*", for front ends
+    // that echo it once the display is set back.
+    std::string reportText;
+};
+
+// The default palette of the 640 x 350 mode.
+std::array<std::uint8_t, 16> defaultPalette();
+// RGB of a 6-bit display value in the EGA encoding, as 0xRRGGBB.
+std::uint32_t displayValueRgb(std::uint8_t value);
+
+// A new console in Text mode with 25 rows, drawn with `font` on `display`.
+void initConsole(Console& console, const Font* font, Display* display);
+
+void setScreenMode(Console& console);
+void setTextSize(Console& console, int columns, std::optional<int> rows = std::nullopt);
+void setColour(Console& console, int foreground, std::optional<int> background = std::nullopt);
+void moveCursor(Console& console, int row, int column);
+void resetTextWindow(Console& console);
+void clearScreen(Console& console);
+void setViewport(Console& console, int x1, int y1, int x2, int y2,
+                 std::optional<int> fill, std::optional<int> border, bool absolute);
+void drawBox(Console& console, int x1, int y1, int x2, int y2,
+             std::optional<int> colour, bool filled);
+
+enum class PrintSeparator { Adjacent, NextZone, EndOfLine };
+
+struct PrintItem {
+    bool isNumber = false;
+    std::string text;
+    float number = 0;
+    PrintItem(const char* t) : text(t) {}
+    PrintItem(std::string t) : text(std::move(t)) {}
+    PrintItem(float n) : isNumber(true), number(n) {}
+};
+
+struct PrintEntry {
+    PrintItem item;
+    PrintSeparator separator;
+};
+
+// The screen, or an open text file.
+struct OutputChannel {
+    TextFile* file = nullptr;
+};
+constexpr OutputChannel Screen{};
+
+void printList(Console& console, OutputChannel channel, const std::vector<PrintEntry>& items);
+
+// Keys: the oldest waiting keystroke. pollKey returns "" when none waits,
+// "\0" + scan code for an extended key; waitKey blocks and returns one
+// character ("\0" for an extended key).
+std::string pollKey(Console& console);
+std::string waitKey(Console& console);
+// The line editor needs the key itself, blocking.
+Key waitKeystroke(Console& console);
+// Keystrokes already waiting, without blocking (for grouping fast typing).
+std::optional<Key> takeWaitingKey(Console& console);
+void discardKeys(Console& console);
+void beep(Console& console);
+
+// Writing at the cursor, as text output does: the character rule (wrap from
+// column 81, glyph in foreground on colour 0) and the line end with scrolling.
+void writeCharacter(Console& console, std::uint8_t character);
+void writeText(Console& console, const std::string& text);
+void lineEnd(Console& console);
+// Draws `character` into a cell by exclusive-or with the foreground (cursor marks).
+void xorCharacter(Console& console, int row, int column, std::uint8_t character);
+
+// Shows the current frame through the display (at every key wait and pause).
+void presentFrame(Console& console);
+// A pause of `milliseconds` in the interactive front ends, keys kept queued.
+void idle(Console& console, double milliseconds);
+
+// Arcs and flood fill, in viewport coordinates.
+void drawArc(Console& console, int x, int y, float radius, std::optional<int> colour,
+             std::optional<float> startAngle = std::nullopt,
+             std::optional<float> endAngle = std::nullopt);
+void floodFill(Console& console, int x, int y, int paintColour,
+               std::optional<int> borderColour = std::nullopt);
+
+inline std::uint8_t& pixelAt(Console& console, int x, int y) {
+    return console.pixels[static_cast<std::size_t>(y) * SurfaceWidth + x];
+}
+inline std::uint8_t pixelAt(const Console& console, int x, int y) {
+    return console.pixels[static_cast<std::size_t>(y) * SurfaceWidth + x];
+}

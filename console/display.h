@@ -1,0 +1,28 @@
+#pragma once
+// What a front end (window, terminal, batch) provides to the console.
+#include <string>
+
+struct Console;
+
+class Display {
+public:
+    virtual ~Display() = default;
+    // Shows the console's surface through its palette. Called whenever the
+    // program waits for or takes a key, and when a pause begins.
+    virtual void present(const Console& console) = 0;
+    // Moves arrived keystrokes into console.keys. When none is queued, waits
+    // up to `timeoutMs` (negative: until one arrives). Ctrl+Break, and the
+    // end of input, go through requestBreak().
+    virtual void collectKeys(Console& console, int timeoutMs) = 0;
+    virtual void beep() = 0;
+    // Sleeps `milliseconds`, keeping the display and the key queue alive.
+    // The batch front end returns at once.
+    virtual void idle(Console& console, double milliseconds) = 0;
+    // Length of one iteration of the program's busy pauses.
+    virtual double pauseIterationMs() const = 0;
+    // False when input or output is redirected: the failure report then
+    // leaves out its key wait.
+    virtual bool interactive() const = 0;
+    // Sets the display back to the mode it had when the program started.
+    virtual void restore(const Console& console) = 0;
+};

@@ -1,0 +1,20 @@
+#pragma once
+// The text of a number, and the reading of a number from text.
+#include <cstddef>
+#include <string>
+
+// " 14.3", "-.5", " 1.234568E+07": a sign position and at most 7 digits.
+std::string formatNumber(float value);
+
+struct NumberScan {
+    double value = 0;
+    std::size_t end = 0;      // just past the number and its type character
+    char typeCharacter = 0;   // 0 (none), '#', '!', '%' or '&'
+    bool wholeForm16 = false;
+    bool wholeForm32 = false;
+    bool tooLarge = false;
+};
+
+NumberScan scanNumber(const std::string& text, std::size_t start);
+// Throws RunError 13 for a type character that does not fit the number.
+double parseNumber(const std::string& text);

@@ -1,0 +1,3 @@
+#include "decay/decaysession.h"
+// placeholder until written
+void runDecaySession(Console&, SessionLog&) {}

@@ -1,0 +1,3 @@
+#include "help/help.h"
+// placeholder until written
+void showHelp(Console&) {}

@@ -1,0 +1,36 @@
+#pragma once
+// The file layer: sequential text files opened by name, written through a
+// buffer, every failure of the system raised as the matching RunError.
+// Every open file is registered, so that each road out can close them all.
+#include <cstddef>
+#include <string>
+
+struct TextFile {
+    int descriptor = -1;
+    std::string name;
+    bool writing = false;
+    std::string buffer;   // bytes written and not yet handed to the system
+    int fileColumn = 0;   // bytes of code 32 and above since the last line end
+    // Reading:
+    std::string readBuffer;
+    std::size_t readPosition = 0;
+    bool endOfFile = false;
+};
+
+// Creates (or empties) `name` for writing.
+TextFile* openForOutput(const std::string& name);
+// Opens the existing `name` for writing at its end.
+TextFile* openForAppend(const std::string& name);
+// Opens the existing `name` for reading.
+TextFile* openForInput(const std::string& name);
+void writeBytes(TextFile& file, const std::string& bytes);
+// Hands the buffered bytes to the system.
+void flushFile(TextFile& file);
+// The next line without its CR LF; false at the end of the file.
+bool readLine(TextFile& file, std::string& line);
+// Flushes and closes; `file` becomes null. A null file is ignored.
+void closeFile(TextFile*& file);
+// Closes every open file, writing its buffered bytes; failures are ignored.
+void closeAllFiles();
+// The name rules: throws RunError 64 for a name the file layer refuses.
+void checkFileName(const std::string& name);

@@ -1,0 +1,22 @@
+#pragma once
+// Turns the bytes a terminal (or a batch script) sends into keystrokes:
+// CR, LF and CR LF as Enter, 127 as Backspace, xterm sequences for the
+// cursor and function keys with their modifiers, UTF-8 to code page 437.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console/keys.h"
+
+struct KeyDecoder {
+    // Terminal use: ESC followed by a key (within the timeout) is Alt with it.
+    bool escapeMeansAlt = false;
+    std::string pending;  // bytes of an unfinished sequence
+    bool afterCarriageReturn = false;
+};
+
+void decodeByte(KeyDecoder& decoder, std::uint8_t byte, std::vector<Key>& keys);
+// No more bytes for now (the Esc timeout) or at all: what is pending is
+// decoded as it stands (a lone ESC is the Esc key).
+void flushDecoder(KeyDecoder& decoder, std::vector<Key>& keys);
+bool decoderPending(const KeyDecoder& decoder);

@@ -1,0 +1,3 @@
+#include "sessionlog/savesession.h"
+// placeholder until written
+void saveSession(Console&, SessionLog&) {}
