@@ -55,6 +55,7 @@ struct Console {
     // Plain text written by the failure report and "*Break*", for front ends
     // that echo it once the display is set back.
     std::string reportText;
+    int beepCount = 0;  // refused keys so far (the front end makes the sound)
 };
 
 // The default palette of the 640 x 350 mode.

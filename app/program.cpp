@@ -1,0 +1,161 @@
+#include "app/program.h"
+
+#include <cstdio>
+
+#include "app/title.h"
+#include "console/console.h"
+#include "console/display.h"
+#include "console/runerror.h"
+#include "decay/decaysession.h"
+#include "help/help.h"
+#include "platform/files.h"
+#include "sessionlog/savesession.h"
+#include "sessionlog/sessionlog.h"
+
+namespace {
+
+constexpr int ReportPauseIterations = 200 * 1000;
+constexpr double ReportPauseMs = 200;
+
+bool isKey(const std::string& key, char upper) {
+    return key.size() == 1 && (key[0] == upper || key[0] == upper + ('a' - 'A'));
+}
+
+// A busy pause of `count` counting steps; in the interactive front ends it
+// also lasts `milliseconds`, keys staying queued meanwhile.
+void busyPause(Console& console, int count, double milliseconds) {
+    presentFrame(console);
+    idle(console, milliseconds);
+    for (volatile float counter = 1; counter <= static_cast<float>(count); counter = counter + 1)
+        checkBreak();
+}
+
+double iterationMs(const Console& console) {
+    return console.display ? console.display->pauseIterationMs() : 0;
+}
+
+// Plain text at the cursor over whatever the screen shows, kept for the
+// front ends that echo it once the display is set back.
+void writePlain(Console& console, const std::string& text) {
+    console.reportText += text;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            lineEnd(console);
+            ++i;
+        } else {
+            writeCharacter(console, static_cast<std::uint8_t>(text[i]));
+        }
+    }
+}
+
+std::string failureReport(const RunError& error) {
+    char address[16];
+    std::snprintf(address, sizeof address, "0000:%04X", static_cast<unsigned>(error.number) & 0xFFFF);
+    return "\r\n" + error.message + " in " + "line " + "No line number in " + "module " +
+           "NUCLIVOS" + " at address " + address + "\r\n";
+}
+
+// The common end of the failure report and of Ctrl+Break.
+void endAfterStop(Console& console) {
+    closeAllFiles();
+    const bool interactive = console.display && console.display->interactive();
+    if (interactive) writePlain(console, "\r\nHit any key to return to system");
+    busyPause(console, ReportPauseIterations, ReportPauseMs);
+    if (interactive) {
+        discardKeys(console);
+        waitKey(console);
+    }
+    writePlain(console, "\r\n");
+}
+
+void reportRunError(Console& console, const RunError& error) {
+    writePlain(console, failureReport(error));
+    endAfterStop(console);
+}
+
+void reportBreak(Console& console) {
+    clearBreakRequest();
+    discardKeys(console);
+    writePlain(console, "*Break*");
+    endAfterStop(console);
+}
+
+void runMainLoop(Console& console, SessionLog& log) {
+    openSessionLog(console, log);
+    showTitle(console);
+    pauseIterations(console, 10000);
+    std::string menuKey;
+    for (;;) {
+        showMainMenu(console, menuKey);
+        if (isKey(menuKey, 'D')) runDecaySession(console, log);
+        if (isKey(menuKey, 'Q')) break;
+        if (isKey(menuKey, 'S')) saveSession(console, log);
+        if (isKey(menuKey, 'H')) showHelp(console);
+    }
+    quitProgram(console, log);
+}
+
+}  // namespace
+
+void pauseIterations(Console& console, int count) {
+    busyPause(console, count, count * iterationMs(console));
+}
+
+void showMainMenu(Console& console, std::string& menuKey) {
+    resetTextWindow(console);
+    setTextSize(console, 80, 43);
+    setScreenMode(console);
+    setViewport(console, 1, 1, 639, 349, 2, std::nullopt, false);
+    setColour(console, 15, 2);
+    moveCursor(console, 2, 32);
+    printList(console, Screen, {{"NUCLIVO V 1.0 ", PrintSeparator::EndOfLine}});
+    drawBox(console, 50, 50, 590, 250, 1, false);
+    const struct { int row; const char* text; } entries[] = {
+        {10, "D...  Calculation of Remaining Isotope after Decay"},
+        {18, "S...  Save current session"},
+        {22, "H...  Help"},
+        {26, "Q...  Quit"},
+    };
+    for (const auto& entry : entries) {
+        moveCursor(console, entry.row, 12);
+        printList(console, Screen, {{entry.text, PrintSeparator::EndOfLine}});
+    }
+    for (;;) {
+        menuKey = waitKey(console);
+        for (char accepted : {'D', 'Q', 'H', 'S'})
+            if (isKey(menuKey, accepted)) return;
+    }
+}
+
+void quitProgram(Console& console, SessionLog& log) {
+    clearScreen(console);
+    closeSessionLog(log);
+    moveCursor(console, 10, 10);
+    printList(console, Screen, {{"Thank You for Using Nuclivo Version 1.0", PrintSeparator::EndOfLine}});
+    do {
+        moveCursor(console, 20, 10);
+        printList(console, Screen, {{" Hit any key to exit", PrintSeparator::EndOfLine}});
+    } while (pollKey(console).empty());
+}
+
+int runProgram(Console& console) {
+    SessionLog log;
+    int status = 0;
+    try {
+        try {
+            runMainLoop(console, log);
+        } catch (const RunError& error) {
+            status = 1;  // a failure must not look like success to a script
+            reportRunError(console, error);
+        } catch (const BreakStop&) {
+            reportBreak(console);
+        }
+    } catch (const BreakStop&) {
+        // Ctrl+Break (or the end of input) during the report's own wait.
+    } catch (const RunError&) {
+    }
+    closeAllFiles();
+    presentFrame(console);
+    if (console.display) console.display->restore(console);
+    return status;
+}

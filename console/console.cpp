@@ -1,0 +1,368 @@
+#include "console/console.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "console/display.h"
+#include "console/format.h"
+#include "console/runerror.h"
+#include "platform/files.h"
+
+namespace {
+
+void require(bool condition) {
+    if (!condition) throw runError(5);
+}
+
+int cellHeightOf(const Console& console) { return console.textRows == 43 ? 8 : 14; }
+
+void fillRectangle(Console& console, int x1, int y1, int x2, int y2, int colour) {
+    for (int y = y1; y <= y2; ++y)
+        std::fill_n(&pixelAt(console, x1, y), x2 - x1 + 1, static_cast<std::uint8_t>(colour));
+}
+
+void clearSurface(Console& console) { std::fill(console.pixels.begin(), console.pixels.end(), 0); }
+
+// A new text size or the graphics mode: the surface, palette and viewport
+// start again, the text window is all rows but the last.
+void setUpDisplay(Console& console) {
+    clearSurface(console);
+    console.palette = defaultPalette();
+    console.viewport = Viewport{};
+    console.window = TextWindow{1, console.textRows - 1};
+    console.cursorRow = 1;
+    console.cursorColumn = 1;
+}
+
+// Viewport coordinates to absolute pixels.
+void toAbsolute(const Console& console, int& x, int& y) {
+    if (console.viewport.active && console.viewport.relative) {
+        x += console.viewport.x1;
+        y += console.viewport.y1;
+    }
+}
+
+bool insideClip(const Console& console, int x, int y) {
+    if (console.viewport.active)
+        return x >= console.viewport.x1 && x <= console.viewport.x2 && y >= console.viewport.y1 &&
+               y <= console.viewport.y2;
+    return x >= 0 && x < SurfaceWidth && y >= 0 && y < SurfaceHeight;
+}
+
+void plotClipped(Console& console, int x, int y, int colour) {
+    if (insideClip(console, x, y)) pixelAt(console, x, y) = static_cast<std::uint8_t>(colour);
+}
+
+bool onSurface(int x, int y) { return x >= 0 && x < SurfaceWidth && y >= 0 && y < SurfaceHeight; }
+
+const std::uint8_t* glyphOf(const Console& console, std::uint8_t character) {
+    if (!console.font) return nullptr;
+    return cellHeightOf(console) == 8 ? console.font->glyph8[character].data()
+                                      : console.font->glyph14[character].data();
+}
+
+void scrollWindow(Console& console) {
+    const int height = cellHeightOf(console);
+    const int firstLine = (console.window.top - 1) * height;
+    const int lastLine = console.window.bottom * height;  // one past the window
+    const int bottomRowLine = lastLine - height;
+    std::uint8_t* base = console.pixels.data();
+    std::memmove(base + static_cast<std::size_t>(firstLine) * SurfaceWidth,
+                 base + static_cast<std::size_t>(firstLine + height) * SurfaceWidth,
+                 static_cast<std::size_t>(bottomRowLine - firstLine) * SurfaceWidth);
+    std::memset(base + static_cast<std::size_t>(bottomRowLine) * SurfaceWidth, 0,
+                static_cast<std::size_t>(height) * SurfaceWidth);
+}
+
+std::string itemText(const PrintItem& item) {
+    return item.isNumber ? formatNumber(item.number) + " " : item.text;
+}
+
+void writeSpaces(Console& console, int count) {
+    for (int i = 0; i < count; ++i) writeCharacter(console, ' ');
+}
+
+void printToScreen(Console& console, const std::vector<PrintEntry>& items) {
+    for (const PrintEntry& entry : items) {
+        const std::string text = itemText(entry.item);
+        const int pos = console.cursorColumn - 1;
+        if (static_cast<int>(text.size()) > TextColumns - pos && pos != 0) lineEnd(console);
+        writeText(console, text);
+        switch (entry.separator) {
+        case PrintSeparator::Adjacent: break;
+        case PrintSeparator::NextZone: {
+            const int at = console.cursorColumn - 1;
+            const int n = 14 - at % 14;
+            if (n + 14 <= TextColumns - at)
+                writeSpaces(console, n);
+            else if (at != 0)
+                lineEnd(console);
+            break;
+        }
+        case PrintSeparator::EndOfLine: lineEnd(console); break;
+        }
+    }
+}
+
+void printToFile(TextFile& file, const std::vector<PrintEntry>& items) {
+    std::string bytes;
+    for (const PrintEntry& entry : items) {
+        for (unsigned char c : itemText(entry.item)) {
+            bytes += static_cast<char>(c);
+            if (c == 13)
+                file.fileColumn = 0;
+            else if (c >= 32)
+                ++file.fileColumn;
+        }
+        switch (entry.separator) {
+        case PrintSeparator::Adjacent: break;
+        case PrintSeparator::NextZone: {
+            const int n = 14 - file.fileColumn % 14;
+            bytes.append(static_cast<std::size_t>(n), ' ');
+            file.fileColumn += n;
+            break;
+        }
+        case PrintSeparator::EndOfLine:
+            bytes += "\r\n";
+            file.fileColumn = 0;
+            break;
+        }
+    }
+    writeBytes(file, bytes);
+}
+
+// Keys arrived so far, without waiting; a waiting caller passes a timeout.
+void collect(Console& console, int timeoutMs) {
+    if (console.display) console.display->collectKeys(console, timeoutMs);
+}
+
+Key takeKeyWhenAvailable(Console& console) {
+    presentFrame(console);
+    for (;;) {
+        checkBreak();
+        if (!console.keys.empty()) {
+            const Key key = console.keys.front();
+            console.keys.pop_front();
+            return key;
+        }
+        if (!console.display) throw BreakStop{};  // nothing will ever arrive
+        collect(console, -1);
+    }
+}
+
+}  // namespace
+
+std::array<std::uint8_t, 16> defaultPalette() {
+    return {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+}
+
+std::uint32_t displayValueRgb(std::uint8_t value) {
+    // Bits 0-2 add 2/3 of blue, green, red; bits 3-5 add 1/3 of each.
+    auto channel = [value](int twoThirdsBit, int oneThirdBit) -> std::uint32_t {
+        return ((value >> twoThirdsBit) & 1 ? 0xAA : 0) + ((value >> oneThirdBit) & 1 ? 0x55 : 0);
+    };
+    return channel(2, 5) << 16 | channel(1, 4) << 8 | channel(0, 3);
+}
+
+void initConsole(Console& console, const Font* font, Display* display) {
+    console = Console{};
+    console.font = font;
+    console.display = display;
+    console.palette = defaultPalette();
+}
+
+void setScreenMode(Console& console) {
+    checkBreak();
+    if (console.mode == DisplayMode::Graphics) return;
+    console.mode = DisplayMode::Graphics;
+    if (console.textRows != 25 && console.textRows != 43) console.textRows = 25;
+    setUpDisplay(console);
+    console.foreground = 15;
+}
+
+void setTextSize(Console& console, int columns, std::optional<int> rows) {
+    checkBreak();
+    const int newRows = rows.value_or(console.textRows);
+    if (columns == TextColumns && newRows == console.textRows) return;
+    require(columns == TextColumns && (newRows == 25 || newRows == 43));
+    console.textRows = newRows;
+    setUpDisplay(console);
+}
+
+void setColour(Console& console, int foreground, std::optional<int> background) {
+    checkBreak();
+    require(foreground >= 0 && foreground <= 15);
+    require(!background || (*background >= 0 && *background <= 63));
+    console.foreground = foreground;
+    if (background) console.palette[0] = static_cast<std::uint8_t>(*background);
+}
+
+void moveCursor(Console& console, int row, int column) {
+    checkBreak();
+    const bool rowInWindow = row >= console.window.top && row <= console.window.bottom;
+    require(rowInWindow || row == console.textRows);
+    require(column >= 1 && column <= TextColumns);
+    console.cursorRow = row;
+    console.cursorColumn = column;
+}
+
+void resetTextWindow(Console& console) {
+    checkBreak();
+    console.window = TextWindow{1, console.textRows};
+    console.cursorRow = 1;
+    console.cursorColumn = 1;
+}
+
+void clearScreen(Console& console) {
+    checkBreak();
+    const Viewport& v = console.viewport;
+    if (console.mode == DisplayMode::Graphics && v.active) {
+        fillRectangle(console, v.x1, v.y1, v.x2, v.y2, 0);
+        return;
+    }
+    if (console.mode == DisplayMode::Graphics) {
+        clearSurface(console);
+    } else {
+        const int height = cellHeightOf(console);
+        fillRectangle(console, 0, (console.window.top - 1) * height, SurfaceWidth - 1,
+                      console.window.bottom * height - 1, 0);
+    }
+    console.cursorRow = console.window.top;
+    console.cursorColumn = 1;
+}
+
+void setViewport(Console& console, int x1, int y1, int x2, int y2, std::optional<int> fill,
+                 std::optional<int> border, bool absolute) {
+    checkBreak();
+    require(console.mode == DisplayMode::Graphics);
+    require(x1 != x2 && y1 != y2 && onSurface(x1, y1) && onSurface(x2, y2));
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    console.viewport = Viewport{true, x1, y1, x2, y2, !absolute};
+    if (fill) fillRectangle(console, x1, y1, x2, y2, *fill & 15);
+    if (border) {
+        const int colour = *border & 15;
+        for (int x = x1 - 1; x <= x2 + 1; ++x) {
+            if (onSurface(x, y1 - 1)) pixelAt(console, x, y1 - 1) = static_cast<std::uint8_t>(colour);
+            if (onSurface(x, y2 + 1)) pixelAt(console, x, y2 + 1) = static_cast<std::uint8_t>(colour);
+        }
+        for (int y = y1; y <= y2; ++y) {
+            if (onSurface(x1 - 1, y)) pixelAt(console, x1 - 1, y) = static_cast<std::uint8_t>(colour);
+            if (onSurface(x2 + 1, y)) pixelAt(console, x2 + 1, y) = static_cast<std::uint8_t>(colour);
+        }
+    }
+}
+
+void drawBox(Console& console, int x1, int y1, int x2, int y2, std::optional<int> colour,
+             bool filled) {
+    checkBreak();
+    const int c = colour.value_or(console.foreground) & 15;
+    toAbsolute(console, x1, y1);
+    toAbsolute(console, x2, y2);
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    if (filled) {
+        for (int y = y1; y <= y2; ++y)
+            for (int x = x1; x <= x2; ++x) plotClipped(console, x, y, c);
+        return;
+    }
+    for (int x = x1; x <= x2; ++x) plotClipped(console, x, y2, c);  // bottom
+    for (int x = x1; x <= x2; ++x) plotClipped(console, x, y1, c);  // top
+    for (int y = y1; y <= y2; ++y) plotClipped(console, x2, y, c);  // right
+    for (int y = y1; y <= y2; ++y) plotClipped(console, x1, y, c);  // left
+}
+
+void printList(Console& console, OutputChannel channel, const std::vector<PrintEntry>& items) {
+    checkBreak();
+    if (channel.file)
+        printToFile(*channel.file, items);
+    else
+        printToScreen(console, items);
+}
+
+void writeCharacter(Console& console, std::uint8_t character) {
+    if (console.cursorColumn > TextColumns) lineEnd(console);
+    const int height = cellHeightOf(console);
+    const int x0 = (console.cursorColumn - 1) * 8;
+    const int y0 = (console.cursorRow - 1) * height;
+    const std::uint8_t* glyph = glyphOf(console, character);
+    const std::uint8_t fg = static_cast<std::uint8_t>(console.foreground);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t bits = glyph ? glyph[y] : 0;
+        std::uint8_t* line = &pixelAt(console, x0, y0 + y);
+        for (int x = 0; x < 8; ++x) line[x] = (bits & (0x80 >> x)) ? fg : 0;
+    }
+    ++console.cursorColumn;
+}
+
+void writeText(Console& console, const std::string& text) {
+    for (unsigned char c : text) writeCharacter(console, c);
+}
+
+void lineEnd(Console& console) {
+    console.cursorColumn = 1;
+    if (console.cursorRow == console.window.bottom || console.cursorRow == console.textRows) {
+        scrollWindow(console);
+        console.cursorRow = console.window.bottom;
+    } else {
+        ++console.cursorRow;
+    }
+}
+
+void xorCharacter(Console& console, int row, int column, std::uint8_t character) {
+    const int height = cellHeightOf(console);
+    const std::uint8_t* glyph = glyphOf(console, character);
+    if (!glyph) return;
+    const int x0 = (column - 1) * 8, y0 = (row - 1) * height;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < 8; ++x)
+            if (glyph[y] & (0x80 >> x)) pixelAt(console, x0 + x, y0 + y) ^= console.foreground;
+}
+
+std::string pollKey(Console& console) {
+    checkBreak();
+    presentFrame(console);
+    if (console.keys.empty()) {
+        if (!console.display) throw BreakStop{};  // no key can ever arrive
+        collect(console, 1);                       // yields about a millisecond
+        checkBreak();
+        if (console.keys.empty()) return {};
+    }
+    const Key key = console.keys.front();
+    console.keys.pop_front();
+    if (isExtended(key)) return std::string{'\0', static_cast<char>(key.scanCode)};
+    return std::string(1, static_cast<char>(key.character));
+}
+
+std::string waitKey(Console& console) {
+    const Key key = takeKeyWhenAvailable(console);
+    return std::string(1, static_cast<char>(key.character));  // "\0" for an extended key
+}
+
+Key waitKeystroke(Console& console) { return takeKeyWhenAvailable(console); }
+
+std::optional<Key> takeWaitingKey(Console& console) {
+    if (console.keys.empty()) collect(console, 0);
+    if (console.keys.empty()) return std::nullopt;
+    const Key key = console.keys.front();
+    console.keys.pop_front();
+    return key;
+}
+
+void discardKeys(Console& console) {
+    collect(console, 0);
+    console.keys.clear();
+}
+
+void beep(Console& console) {
+    ++console.beepCount;
+    if (console.display) console.display->beep();
+}
+
+void presentFrame(Console& console) {
+    if (console.display) console.display->present(console);
+}
+
+void idle(Console& console, double milliseconds) {
+    if (console.display) console.display->idle(console, milliseconds);
+}
