@@ -11,8 +11,10 @@ public:
     // program waits for or takes a key, and when a pause begins.
     virtual void present(const Console& console) = 0;
     // Moves arrived keystrokes into console.keys. When none is queued, waits
-    // up to `timeoutMs` (negative: until one arrives). Ctrl+Break, and the
-    // end of input, go through requestBreak().
+    // up to `timeoutMs` (negative: until one arrives). Ctrl+Break goes
+    // through requestBreak(); so does the end of input, but only when the
+    // caller waits (timeoutMs != 0) and no key is queued: a call with 0 only
+    // gathers keys that have already arrived.
     virtual void collectKeys(Console& console, int timeoutMs) = 0;
     virtual void beep() = 0;
     // Sleeps `milliseconds`, keeping the display and the key queue alive.
