@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include "tests/support/runbinary.h"
+
+namespace {
+
+TEST(MainMenu, DrawsIgnoresOtherKeysAndQuitsThroughTheThankYouScreen) {
+    const std::string dir = makeTempDirectory();
+    const RunResult run = runNuclivo(dir, "xq ");
+    ASSERT_EQ(run.status, 0);
+    ASSERT_GE(run.snapshots.size(), 3u);
+
+    // The menu is the last screen before the thank-you screen.
+    const std::string& thanks = run.snapshots.back();
+    const std::string& menu = run.snapshots[run.snapshots.size() - 2];
+    EXPECT_EQ(snapshotRow(menu, 2).substr(31, 14), "NUCLIVO V 1.0 ");
+    EXPECT_EQ(snapshotRow(menu, 10).substr(11, 50), "D...  Calculation of Remaining Isotope after Decay");
+    EXPECT_EQ(snapshotRow(menu, 18).substr(11, 26), "S...  Save current session");
+    EXPECT_EQ(snapshotRow(menu, 22).substr(11, 10), "H...  Help");
+    EXPECT_EQ(snapshotRow(menu, 26).substr(11, 10), "Q...  Quit");
+    EXPECT_EQ(snapshotRow(thanks, 10).substr(9, 39), "Thank You for Using Nuclivo Version 1.0");
+    EXPECT_EQ(snapshotRow(thanks, 20).substr(9, 20), " Hit any key to exit");
+
+    const RgbImage image = readPng(run.pngPaths[run.pngPaths.size() - 2]);
+    ASSERT_EQ(image.width, 640);
+    ASSERT_EQ(image.height, 350);
+    EXPECT_EQ(image.at(0, 0), 0x000000u);  // outside the viewport
+    EXPECT_EQ(image.at(20, 300), 0x00AA00u);
+    for (auto [x, y] : {std::pair{51, 51}, {591, 251}, {300, 51}, {51, 200}, {591, 100}, {300, 251}})
+        EXPECT_EQ(image.at(x, y), 0x0000AAu) << x << "," << y;
+    EXPECT_EQ(image.at(50, 50), 0x00AA00u);
+    EXPECT_EQ(image.at(300, 150), 0x00AA00u);
+    // Row 2's title in white on green.
+    bool white = false;
+    for (int x = 31 * 8; x < 45 * 8; ++x)
+        for (int y = 8; y < 16; ++y) white = white || image.at(x, y) == 0xFFFFFFu;
+    EXPECT_TRUE(white);
+
+    EXPECT_EQ(readFile(dir + "/nuctemp.dat").substr(0, 47), std::string(28, ' ') + "NUCLIVO VERSION 1.0");
+}
+
+TEST(CommandLine, HelpVersionAndUnknownOptions) {
+    const std::string dir = makeTempDirectory();
+    EXPECT_EQ(runNuclivo(dir, "", {"--bogus"}).status, 2);
+    const RunResult version = runNuclivo(dir, "", {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_NE(version.output.find("1.0"), std::string::npos);
+}
+
+TEST(Batch, TheEndOfInputEndsTheRunAsCtrlBreakDoes) {
+    const std::string dir = makeTempDirectory();
+    const RunResult run = runNuclivo(dir, "x");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.output.find("*Break*"), std::string::npos);
+    EXPECT_EQ(run.output.find("Hit any key to return to system"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,30 @@
+#pragma once
+// Runs the real binary in batch with a key script, for end-to-end tests.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct RunResult {
+    int status = -1;
+    std::string output;                  // standard output
+    std::vector<std::string> snapshots;  // the .txt snapshots, in order
+    std::vector<std::string> pngPaths;   // the matching .png files
+};
+
+// A new empty directory under /tmp.
+std::string makeTempDirectory();
+std::string readFile(const std::string& path);
+// Runs `nuclivo --batch --snapshots <dir>/snap` in `directory` with `keys`
+// as standard input.
+RunResult runNuclivo(const std::string& directory, const std::string& keys,
+                     const std::vector<std::string>& extraArguments = {});
+
+struct RgbImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;  // 0xRRGGBB
+    std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+RgbImage readPng(const std::string& path);
+// Line `row` (from 1) of a text snapshot.
+std::string snapshotRow(const std::string& snapshot, int row);
