@@ -1,0 +1,24 @@
+// Bytes in, keys out: the decoder never crashes and never holds more than a
+// short sequence pending.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/keydecoder.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    for (bool alt : {false, true}) {
+        KeyDecoder decoder;
+        decoder.escapeMeansAlt = alt;
+        std::vector<Key> keys;
+        for (std::size_t i = 0; i < size; ++i) {
+            decodeByte(decoder, data[i], keys);
+            if (decoder.pending.size() > 32) std::abort();
+        }
+        flushDecoder(decoder, keys);
+        if (decoderPending(decoder)) std::abort();
+        if (keys.size() > size) std::abort();  // never more keys than bytes
+    }
+    return 0;
+}
