@@ -15,12 +15,23 @@ struct TextFile {
     std::string readBuffer;
     std::size_t readPosition = 0;
     bool endOfFile = false;
+    // A replacement: the bytes go to this temporary file beside `name`, which
+    // takes the place of `name` only when committed.
+    std::string temporaryPath;
 };
 
 // Creates (or empties) `name` for writing.
 TextFile* openForOutput(const std::string& name);
 // Opens the existing `name` for writing at its end.
 TextFile* openForAppend(const std::string& name);
+// A replacement for `name`: written in full to a temporary file in the same
+// directory, it takes the place of `name` at commitReplacement, so a failed
+// write leaves an existing `name` as it was. Closing it uncommitted (closeFile,
+// closeAllFiles) removes the temporary file.
+TextFile* openReplacement(const std::string& name);
+// Writes everything out and renames the replacement over its name; on a
+// failure the temporary file is removed. `file` becomes null either way.
+void commitReplacement(TextFile*& file);
 // Opens the existing `name` for reading.
 TextFile* openForInput(const std::string& name);
 void writeBytes(TextFile& file, const std::string& bytes);
@@ -31,6 +42,7 @@ bool readLine(TextFile& file, std::string& line);
 // Flushes and closes; `file` becomes null. A null file is ignored.
 void closeFile(TextFile*& file);
 // Closes every open file, writing its buffered bytes; failures are ignored.
+// The records stay valid (closed) until their owners pass them to closeFile.
 void closeAllFiles();
 // The name rules: throws RunError 64 for a name the file layer refuses.
 void checkFileName(const std::string& name);

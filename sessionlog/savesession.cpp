@@ -1,3 +1,106 @@
 #include "sessionlog/savesession.h"
-// placeholder until written
-void saveSession(Console&, SessionLog&) {}
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/program.h"
+#include "console/console.h"
+#include "console/lineinput.h"
+#include "console/runerror.h"
+#include "platform/files.h"
+#include "sessionlog/sessionlog.h"
+
+namespace {
+
+using enum PrintSeparator;
+
+constexpr int NameRow = 20;
+constexpr int MessageRow = 22;
+constexpr int MarkRow = 24;
+constexpr int SavedRow = 30;
+constexpr int LeftColumn = 10;
+constexpr int LastColumn = 80;
+constexpr char ProgressMark = '\xB1';  // character 177, a shaded block
+
+void blankNameRow(Console& console) {
+    moveCursor(console, NameRow, LeftColumn);
+    printList(console, Screen, {{std::string(55, ' '), EndOfLine}});
+}
+
+std::string askFileBase(Console& console) {
+    for (;;) {
+        blankNameRow(console);
+        moveCursor(console, NameRow, LeftColumn);
+        std::string fileBase = promptText(console, "Name of File ( extension will be .txt )");
+        if (!fileBase.empty() && fileBase.size() <= 8) return fileBase;
+    }
+}
+
+// Copies the closed log line by line into a replacement for `targetName`,
+// one progress mark per line. Lines past the room of the mark row keep
+// their mark in the last column, so the cursor never leaves the row.
+void copyLog(Console& console, const SessionLog& log, const std::string& targetName) {
+    TextFile* target = openReplacement(targetName);
+    TextFile* source = nullptr;
+    try {
+        source = openForInput(log.fileName);
+        float markColumn = LeftColumn;
+        std::string line;
+        while (readLine(*source, line)) {
+            checkBreak();
+            printList(console, OutputChannel{target}, {{line, EndOfLine}});
+            moveCursor(console, MarkRow, std::min(static_cast<int>(std::lround(markColumn)), LastColumn));
+            printList(console, Screen, {{std::string(1, ProgressMark), EndOfLine}});
+            markColumn = markColumn + 1;
+        }
+        commitReplacement(target);
+        closeFile(source);
+    } catch (...) {
+        closeFile(target);
+        closeFile(source);
+        throw;
+    }
+}
+
+void showFailure(Console& console, const RunError& error) {
+    moveCursor(console, MessageRow, LeftColumn);
+    printList(console, Screen, {{std::string(LastColumn - LeftColumn + 1, ' '), EndOfLine}});
+    moveCursor(console, MessageRow, LeftColumn);
+    printList(console, Screen, {{error.message, EndOfLine}});
+}
+
+}  // namespace
+
+// A copy that cannot be made (a bad name, a missing directory, no
+// permission, a full disk) is reported on the screen and the name asked for
+// again; the log is reopened either way, so nothing of it is lost. Only a
+// failure of the log itself ends the program.
+void saveSession(Console& console, SessionLog& log) {
+    clearScreen(console);
+    setScreenMode(console);
+    setColour(console, 9, 0);
+    moveCursor(console, 10, LeftColumn);
+    printList(console, Screen, {{"            Save Curent Session To a Text File", EndOfLine}});
+    blankNameRow(console);
+    for (;;) {
+        const std::string fileBase = askFileBase(console);
+        blankNameRow(console);
+        closeSessionLog(log);
+        const std::string targetName = fileBase + ".txt";
+        moveCursor(console, NameRow, LeftColumn);
+        printList(console, Screen, {{"Saving", Adjacent}, {targetName, EndOfLine}});
+        try {
+            copyLog(console, log, targetName);
+        } catch (const RunError& error) {
+            reopenSessionLog(log);
+            showFailure(console, error);
+            continue;
+        }
+        // The copy is in place before it is announced as saved.
+        moveCursor(console, SavedRow, LeftColumn);
+        printList(console, Screen, {{targetName, Adjacent}, {"    Saved", EndOfLine}});
+        reopenSessionLog(log);
+        pauseIterations(console, 5000);
+        return;
+    }
+}
