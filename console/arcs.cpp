@@ -1,4 +1,234 @@
-#include "console/console.h"
-// placeholder until written
-void drawArc(Console&, int, int, float, std::optional<int>, std::optional<float>, std::optional<float>) {}
-void floodFill(Console&, int, int, int, std::optional<int>) {}
+#include "console/arcs.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <new>      // for std::bad_alloc
+#include <utility>  // for std::swap
+#include <vector>
+
+#include "console/runerror.h"
+
+namespace {
+
+constexpr float EighthsPerRadian = 1.2732395f;  // 4 / pi
+constexpr float HalfSqrt2 = 0.70710677f;
+constexpr float FullTurn = 6.2831855f;
+constexpr int MaxRadius = 32767;
+constexpr int MissingEndPosition = 65535;
+
+// The rectangle drawing may touch and the corner that coordinates count from.
+struct Clip {
+    int left, top, right, bottom;
+    int originX, originY;
+};
+
+Clip clipOf(const Console& console) {
+    const Viewport& v = console.viewport;
+    if (!v.active) return {0, 0, SurfaceWidth - 1, SurfaceHeight - 1, 0, 0};
+    return {v.x1, v.y1, v.x2, v.y2, v.relative ? v.x1 : 0, v.relative ? v.y1 : 0};
+}
+
+bool inside(const Clip& clip, int x, int y) {
+    return x >= clip.left && x <= clip.right && y >= clip.top && y <= clip.bottom;
+}
+
+void plot(Console& console, const Clip& clip, int x, int y, int colour) {
+    if (inside(clip, x, y)) pixelAt(console, x, y) = static_cast<std::uint8_t>(colour);
+}
+
+// Vertical distances are squeezed by the fixed aspect 187/256.
+int squeezed(int v) { return (187 * v + 128) / 256; }
+
+int roundHalfEven(double value) { return static_cast<int>(std::nearbyint(value)); }
+
+// A limit of the arc; a marked one is closed by a radius line, drawn from the
+// first walk point found at exactly its position.
+struct Mark {
+    int position = 0;
+    bool lineDrawn = false;
+};
+
+struct Arc {
+    int cx = 0, cy = 0;  // the centre in absolute pixels
+    int colour = 0;
+    bool whole = true;  // no angle given: every point is drawn
+    int lower = 0, upper = 0;
+    bool wraps = false;  // the arc runs through position 0
+    std::vector<Mark> marks;
+};
+
+// Which positions the arc covers and which of its limits are closed.
+void limitArc(Arc& arc, std::optional<float> startAngle, std::optional<float> endAngle, int r,
+              int e) {
+    if (!startAngle && !endAngle) return;
+    arc.whole = false;
+    const int ps = startAngle ? arcPosition(*startAngle, r, e) : 0;
+    const int pe = endAngle ? arcPosition(*endAngle, r, e) : MissingEndPosition;
+    const bool startLine = startAngle && *startAngle < 0;
+    const bool endLine = endAngle && *endAngle < 0;
+    arc.wraps = pe < ps;
+    arc.lower = arc.wraps ? pe : ps;
+    arc.upper = arc.wraps ? ps : pe;
+    const bool lowerLine = arc.wraps ? endLine : startLine;
+    const bool upperLine = arc.wraps ? startLine : endLine;
+    if (lowerLine || (ps == pe && upperLine)) arc.marks.push_back({arc.lower});
+    if (upperLine && ps != pe) arc.marks.push_back({arc.upper});
+}
+
+bool inArc(const Arc& arc, int position) {
+    if (arc.wraps) return position <= arc.lower || position >= arc.upper;
+    return position >= arc.lower && position <= arc.upper;
+}
+
+void arcPoint(Console& console, const Clip& clip, Arc& arc, int x, int y, int position) {
+    if (arc.whole) {
+        plot(console, clip, x, y, arc.colour);
+        return;
+    }
+    for (Mark& mark : arc.marks) {
+        if (mark.position != position) continue;
+        if (!mark.lineDrawn) drawLine(console, x, y, arc.cx, arc.cy, arc.colour);
+        mark.lineDrawn = true;
+        return;
+    }
+    if (inArc(arc, position)) plot(console, clip, x, y, arc.colour);
+}
+
+// A horizontal stretch of row y, from x left to x right, waiting to have the
+// runs of a neighbouring row that touch it painted.
+struct PendingRow {
+    int y, left, right;
+};
+
+void addPending(std::vector<PendingRow>& pending, PendingRow row) {
+    try {
+        pending.push_back(row);
+    } catch (const std::bad_alloc&) {
+        throw runError(7);
+    }
+}
+
+}  // namespace
+
+int arcPosition(float angle, int r, int e) {
+    const double t = std::fabs(static_cast<double>(angle));
+    const int n = static_cast<int>(t * static_cast<double>(EighthsPerRadian));
+    const int h = (n + 1) / 2;
+    const double f = std::fabs(h % 2 == 0 ? std::sin(t) : std::cos(t));
+    const double base = 2.0 * h * e;
+    return roundHalfEven(n % 2 == 0 ? base + r * f : base - r * f);
+}
+
+void drawLine(Console& console, int x1, int y1, int x2, int y2, int colour) {
+    const Clip clip = clipOf(console);
+    if (x2 < x1) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+    }
+    const int dx = x2 - x1;
+    const int m = std::abs(y2 - y1);
+    const int yStep = y2 < y1 ? -1 : 1;
+    int x = x1, y = y1;
+    if (m < dx) {
+        int error = 4 * m - dx;
+        for (int k = 0; k <= dx; ++k, ++x) {
+            plot(console, clip, x, y, colour);
+            if (error < 0) {
+                error += 4 * m;
+            } else {
+                error += 4 * m - 4 * dx;
+                y += yStep;
+            }
+        }
+    } else {
+        // Vertical lines take this path too: with dx = 0 the error stays
+        // negative once m > 0 and x never moves.
+        int error = 4 * dx - m;
+        for (int k = 0; k <= m; ++k, y += yStep) {
+            plot(console, clip, x, y, colour);
+            if (error < 0) {
+                error += 4 * dx;
+            } else {
+                error += 4 * dx - 4 * m;
+                ++x;
+            }
+        }
+    }
+}
+
+void drawArc(Console& console, int x, int y, float radius, std::optional<int> colour,
+             std::optional<float> startAngle, std::optional<float> endAngle) {
+    if (!(radius >= 0)) throw runError(5);
+    const double rounded = std::nearbyint(static_cast<double>(radius));
+    if (rounded > MaxRadius) throw runError(6);
+    for (const std::optional<float>& angle : {startAngle, endAngle})
+        if (angle && !(std::fabs(*angle) <= FullTurn)) throw runError(5);
+
+    const Clip clip = clipOf(console);
+    const int r = static_cast<int>(rounded);
+    const int e = roundHalfEven(r * static_cast<double>(HalfSqrt2));
+    Arc arc;
+    arc.cx = x + clip.originX;
+    arc.cy = y + clip.originY;
+    arc.colour = colour.value_or(console.foreground);
+    limitArc(arc, startAngle, endAngle, r, e);
+    const int cx = arc.cx, cy = arc.cy;
+
+    int px = 0, py = r, d = 1 - r;
+    for (;;) {
+        const int sx = squeezed(px), sy = squeezed(py);
+        arcPoint(console, clip, arc, cx + py, cy - sx, px);
+        arcPoint(console, clip, arc, cx - px, cy - sy, 2 * e + px);
+        arcPoint(console, clip, arc, cx - py, cy + sx, 4 * e + px);
+        arcPoint(console, clip, arc, cx + px, cy + sy, 6 * e + px);
+        arcPoint(console, clip, arc, cx + px, cy - sy, 2 * e - px);
+        arcPoint(console, clip, arc, cx - py, cy - sx, 4 * e - px);
+        arcPoint(console, clip, arc, cx - px, cy + sy, 6 * e - px);
+        arcPoint(console, clip, arc, cx + py, cy + sx, 8 * e - px);
+        if (px >= py) break;
+        if (d < 0) {
+            d += 2 * px + 3;
+        } else {
+            d += 2 * (px - py) + 5;
+            --py;
+        }
+        ++px;
+    }
+}
+
+void floodFill(Console& console, int x, int y, int paintColour, std::optional<int> borderColour) {
+    const Clip clip = clipOf(console);
+    x += clip.originX;
+    y += clip.originY;
+    if (!inside(clip, x, y)) return;
+    const std::uint8_t border = static_cast<std::uint8_t>(borderColour.value_or(paintColour));
+    const std::uint8_t paint = static_cast<std::uint8_t>(paintColour);
+    if (pixelAt(console, x, y) == border) return;
+
+    // Each pending row is scanned for the runs that share an x with the
+    // stretch painted next to it; a run is painted whole, and when it changed
+    // the rows above and below it are scanned in turn.
+    std::vector<PendingRow> pending;
+    addPending(pending, {y, x, x});
+    while (!pending.empty()) {
+        const PendingRow row = pending.back();
+        pending.pop_back();
+        for (int from = row.left; from <= row.right; ++from) {
+            if (pixelAt(console, from, row.y) == border) continue;
+            int left = from, right = from;
+            while (left > clip.left && pixelAt(console, left - 1, row.y) != border) --left;
+            while (right < clip.right && pixelAt(console, right + 1, row.y) != border) ++right;
+            bool changed = false;
+            for (int i = left; i <= right; ++i) {
+                std::uint8_t& pixel = pixelAt(console, i, row.y);
+                changed = changed || pixel != paint;
+                pixel = paint;
+            }
+            if (changed) {
+                if (row.y > clip.top) addPending(pending, {row.y - 1, left, right});
+                if (row.y < clip.bottom) addPending(pending, {row.y + 1, left, right});
+            }
+            from = right;
+        }
+    }
+}

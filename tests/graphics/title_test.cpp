@@ -1,0 +1,129 @@
+// The title screen: the state it leaves and the pixels of its emblem.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/title.h"
+#include "tests/graphics/pixels.h"
+#include "tests/support/testconsole.h"
+
+namespace {
+
+constexpr int Cx = 321, Cy = 176;  // the emblem's centre in absolute pixels
+constexpr int Yellow = 14;
+
+// The version label's cells: white letters on colour 0 across the emblem.
+bool inLabelBand(int x, int y) { return x >= 224 && x <= 423 && y >= 184 && y <= 191; }
+
+// What the emblem shows at a pixel: a white letter of the label stands on black.
+int emblemColour(const Console& console, int x, int y) {
+    const int colour = pixelAt(console, x, y);
+    return inLabelBand(x, y) && colour == 15 ? 0 : colour;
+}
+
+Console titleScreen() {
+    Console console = makeTestConsole();
+    showTitle(console);
+    return console;
+}
+
+TEST(ShowTitle, LeavesTheConsoleAsEveryLaterScreenExpectsIt) {
+    Console console = makeTestConsole();
+    typeKeys(console, "d");
+    showTitle(console);
+    EXPECT_EQ(console.mode, DisplayMode::Graphics);
+    EXPECT_EQ(console.textRows, 43);
+    EXPECT_TRUE(console.viewport.active);
+    EXPECT_TRUE(console.viewport.relative);
+    EXPECT_EQ(console.viewport.x1, 1);
+    EXPECT_EQ(console.viewport.y1, 1);
+    EXPECT_EQ(console.viewport.x2, 639);
+    EXPECT_EQ(console.viewport.y2, 349);
+    EXPECT_EQ(console.window.top, 1);
+    EXPECT_EQ(console.window.bottom, 43);
+    EXPECT_EQ(console.foreground, 15);
+    EXPECT_EQ(console.palette, defaultPalette());
+    EXPECT_EQ(console.cursorRow, 25);
+    EXPECT_EQ(console.cursorColumn, 1);
+    ASSERT_EQ(console.keys.size(), 1u);  // typed keys wait for the menu
+    EXPECT_EQ(console.keys.front().character, 'd');
+}
+
+TEST(ShowTitle, VersionLabelOnRowTwentyFour) {
+    const Console console = titleScreen();
+    EXPECT_EQ(rowText(console, 24).substr(28, 25), "   NUCLIVO Version 1.0   ");
+    EXPECT_EQ(trimmedRow(console, 24), std::string(31, ' ') + "NUCLIVO Version 1.0");
+    for (int y = 184; y <= 191; ++y)
+        for (int x = 224; x <= 423; ++x) ASSERT_EQ(emblemColour(console, x, y), 0) << x << "," << y;
+}
+
+struct PixelCase {
+    int x, y, colour;
+    const char* what;
+};
+
+TEST(ShowTitle, NamedPixels) {
+    const Console console = titleScreen();
+    const PixelCase cases[] = {
+        {408, 139, Yellow, "upper-right blade"},
+        {234, 139, Yellow, "upper-left blade"},
+        {321, 249, Yellow, "lower blade"},
+        {Cx + 100, 176, Yellow, "upper-right blade rests on y 176"},
+        {Cx - 100, 176, Yellow, "upper-left blade rests on y 176"},
+        {Cx + 100, 177, 0, "below the upper-right blade"},
+        {Cx - 100, 177, 0, "below the upper-left blade"},
+        {321, 176, 0, "centre"},
+        {311, 166, 0, "seed of the upper-left blade"},
+        {331, 166, 0, "seed of the upper-right blade"},
+        {321, 186, 0, "seed of the lower blade"},
+        {321, 120, 0, "upper gap"},
+        {234, 213, 0, "lower-left gap"},
+        {408, 213, 0, "lower-right gap"},
+        {0, 176, 0, "pixel column 0"},
+        {321, 0, 0, "pixel row 0"},
+    };
+    for (const PixelCase& c : cases) EXPECT_EQ(emblemColour(console, c.x, c.y), c.colour) << c.what;
+}
+
+TEST(ShowTitle, BladesReachTheirOuterArcsAndEndAtTheHub) {
+    const Console console = titleScreen();
+    const Extent extent = extentOfColour(console, Yellow);
+    EXPECT_EQ(extent.left, 171);
+    EXPECT_EQ(extent.right, 471);
+    EXPECT_EQ(extent.top, 81);
+    EXPECT_EQ(extent.bottom, 286);
+    // The hub is black out to its outline: 291 to 351 across, 154 to 198 down.
+    EXPECT_EQ(pixelAt(console, 291, 176), 0);
+    EXPECT_EQ(pixelAt(console, 290, 176), Yellow);
+    EXPECT_EQ(pixelAt(console, 351, 176), 0);
+    EXPECT_EQ(pixelAt(console, 352, 176), Yellow);
+    EXPECT_EQ(pixelAt(console, 321, 198), 0);
+    EXPECT_EQ(pixelAt(console, 321, 199), Yellow);
+}
+
+// Samples the sector within 20 degrees of `centreDegrees` (on the unsqueezed
+// circle) between the hub and the outer arc.
+void expectSector(const Console& console, double centreDegrees, int colour) {
+    for (double a = centreDegrees - 20; a <= centreDegrees + 20; a += 1)
+        for (double rho = 34; rho <= 146; rho += 1) {
+            const double t = a * M_PI / 180;
+            const int x = Cx + static_cast<int>(std::lround(rho * std::cos(t)));
+            const int y = Cy - static_cast<int>(std::lround(rho * std::sin(t) * 0.73046875));
+            ASSERT_EQ(emblemColour(console, x, y), colour) << a << " degrees at " << rho;
+        }
+}
+
+TEST(ShowTitle, EachFillStaysInsideItsBlade) {
+    const Console console = titleScreen();
+    for (double blade : {30.0, 150.0, 270.0}) expectSector(console, blade, Yellow);
+    for (double gap : {90.0, 210.0, 330.0}) expectSector(console, gap, 0);
+}
+
+TEST(DrawEmblem, LabelBandHidesNoYellow) {
+    Console console = makeGraphicsConsole();
+    drawEmblem(console);
+    for (int y = 184; y <= 191; ++y)
+        for (int x = 224; x <= 423; ++x) ASSERT_NE(pixelAt(console, x, y), Yellow) << x << "," << y;
+}
+
+}  // namespace
