@@ -1,3 +1,323 @@
+// The terminal front end: the console's cells in 24-bit colour through the
+// renderer (terminalrenderer.h), keys through the shared decoder, raw mode on
+// the alternate screen, set back on every road out, signals included.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/runerror.h"
+#include "platform/cells.h"
+#include "platform/cp437.h"
+#include "platform/files.h"  // for closeAllFiles
 #include "platform/frontends.h"
-// placeholder until written
-std::unique_ptr<Display> makeTerminalDisplay() { return nullptr; }
+#include "platform/keydecoder.h"
+#include "platform/terminalrenderer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int NeededColumns = 80;
+constexpr int NeededRows = 43;
+constexpr auto EscapeTimeout = std::chrono::milliseconds(50);
+// Frames asked for faster than this (a polling loop) are merged: the last
+// one is shown when the interval is over.
+constexpr auto FrameInterval = std::chrono::milliseconds(10);
+constexpr std::uint8_t CtrlC = 3;
+
+const char EnterSequence[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
+// Ends a frame that a signal may have cut short, then sets everything back.
+const char LeaveSequence[] = "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
+
+// State the signal handlers use; all of it is safe to touch there.
+volatile std::sig_atomic_t terminalActive = 0;
+volatile std::sig_atomic_t resizePending = 0;
+termios savedModes{};
+bool haveSavedModes = false;
+int wakePipe[2] = {-1, -1};
+
+void writeAll(const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(STDOUT_FILENO, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // the terminal is gone: nothing more can be shown
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+void writeAll(const std::string& bytes) { writeAll(bytes.data(), bytes.size()); }
+
+// Async-signal-safe: used by the handlers as well as by restore().
+void leaveTerminal(int when) {
+    if (!terminalActive) return;
+    terminalActive = 0;
+    writeAll(LeaveSequence, sizeof LeaveSequence - 1);
+    if (haveSavedModes) ::tcsetattr(STDIN_FILENO, when, &savedModes);
+}
+
+void leaveTerminalAtExit() { leaveTerminal(TCSANOW); }
+
+void wake() {
+    const int saved = errno;
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t n = ::write(wakePipe[1], &byte, 1);
+    errno = saved;
+}
+
+void onInterrupt(int) {
+    requestBreak();
+    wake();
+}
+
+void onResize(int) {
+    resizePending = 1;
+    wake();
+}
+
+void raiseAgain(int signalNumber) {
+    std::signal(signalNumber, SIG_DFL);
+    std::raise(signalNumber);
+}
+
+// SIGTERM, SIGHUP: the log is made complete before the program goes.
+void onTerminate(int signalNumber) {
+    leaveTerminal(TCSANOW);
+    closeAllFiles();
+    raiseAgain(signalNumber);
+}
+
+void onCrash(int signalNumber) {
+    leaveTerminal(TCSANOW);
+    raiseAgain(signalNumber);
+}
+
+void handle(int signalNumber, void (*handler)(int), int flags) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;
+    ::sigaction(signalNumber, &action, nullptr);
+}
+
+void enterRawMode() {
+    haveSavedModes = ::tcgetattr(STDIN_FILENO, &savedModes) == 0;
+    if (!haveSavedModes) return;
+    termios raw = savedModes;
+    // Every key arrives as its bytes: Ctrl+C, Ctrl+Z, Ctrl+\, Ctrl+S, Ctrl+V
+    // included, CR as CR; output goes out unchanged.
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+}
+
+timespec durationToTimespec(Clock::duration d) {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
+    return timespec{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+}
+
+class TerminalDisplay final : public Display {
+public:
+    TerminalDisplay() {
+        decoder_.escapeMeansAlt = true;  // ESC then a key, within the timeout, is Alt with it
+        enterRawMode();
+        ::pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC);
+        handle(SIGINT, onInterrupt, SA_RESTART);
+        handle(SIGWINCH, onResize, SA_RESTART);
+        for (int s : {SIGTERM, SIGHUP}) handle(s, onTerminate, 0);
+        for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) handle(s, onCrash, 0);
+        std::atexit(leaveTerminalAtExit);
+        terminalActive = 1;
+        writeAll(EnterSequence, sizeof EnterSequence - 1);
+        readSize();
+        if (!fits()) showNotice();
+    }
+    ~TerminalDisplay() override { leaveTerminal(TCSAFLUSH); }
+
+    void present(const Console& console) override {
+        if (Clock::now() - lastFrame_ >= FrameInterval) showFrame(console);
+        else framePending_ = true;
+    }
+
+    void collectKeys(Console& console, int timeoutMs) override {
+        const Clock::time_point deadline =
+            timeoutMs < 0 ? Clock::time_point::max() : Clock::now() + std::chrono::milliseconds(timeoutMs);
+        wait(console, deadline, true);
+        if (endOfInput_ && timeoutMs != 0 && console.keys.empty()) requestBreak();
+    }
+
+    void beep() override {
+        if (terminalActive) writeAll("\a", 1);
+    }
+
+    void idle(Console& console, double milliseconds) override {
+        const auto length = std::chrono::duration<double, std::milli>(milliseconds);
+        wait(console, Clock::now() + std::chrono::duration_cast<Clock::duration>(length), false);
+    }
+
+    double pauseIterationMs() const override { return 0.15; }
+    bool interactive() const override { return true; }
+
+    void restore(const Console& console) override {
+        leaveTerminal(TCSAFLUSH);
+        if (console.reportText.empty()) return;
+        std::string text;
+        for (unsigned char c : console.reportText) {
+            if (c < 128) text += static_cast<char>(c);
+            else appendUtf8(text, cp437ToUnicode(c));
+        }
+        if (text.back() != '\n') text += "\r\n";
+        writeAll(text);
+    }
+
+private:
+    void readSize() {
+        winsize size{};
+        if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+            columns_ = size.ws_col;
+            rows_ = size.ws_row;
+        }
+    }
+    bool fits() const { return columns_ >= NeededColumns && rows_ >= NeededRows; }
+
+    void showNotice() {
+        const std::string notice =
+            "\x1b[0m\x1b[2J\x1b[HNUCLIVO needs a terminal of at least " + std::to_string(NeededColumns) +
+            " x " + std::to_string(NeededRows) + " characters;\r\nthis one is " + std::to_string(columns_) +
+            " x " + std::to_string(rows_) + ". Please make it larger.";
+        writeAll(notice);
+        forgetScreen(screen_);
+    }
+
+    void afterResize(const Console& console) {
+        resizePending = 0;
+        readSize();
+        forgetScreen(screen_);
+        if (fits()) showFrame(console);
+        else showNotice();
+    }
+
+    // Classifies again only the cells whose pixels changed since the last frame.
+    void updateLooks(const Console& console) {
+        const int gridRows = cellGridRows(console), height = cellHeight(console);
+        if (gridRows != lookRows_ || height != lookHeight_ || pixels_.size() != console.pixels.size()) {
+            looks_ = classifyFrame(console);
+            pixels_ = console.pixels;
+            lookRows_ = gridRows;
+            lookHeight_ = height;
+            return;
+        }
+        for (int y = 0; y < gridRows * height; ++y) {
+            std::uint8_t* before = &pixels_[static_cast<std::size_t>(y) * SurfaceWidth];
+            const std::uint8_t* now = &console.pixels[static_cast<std::size_t>(y) * SurfaceWidth];
+            if (std::memcmp(before, now, SurfaceWidth) == 0) continue;
+            for (int column = 0; column < TextColumns; ++column) {
+                if (std::memcmp(before + column * 8, now + column * 8, 8) == 0) continue;
+                looks_[static_cast<std::size_t>(y / height) * TextColumns + column] =
+                    classifyCell(console, y / height, column);
+            }
+            std::memcpy(before, now, SurfaceWidth);
+        }
+    }
+
+    void showFrame(const Console& console) {
+        framePending_ = false;
+        lastFrame_ = Clock::now();
+        if (!terminalActive || !fits()) return;
+        updateLooks(console);
+        std::array<std::uint32_t, 16> paletteRgb{};
+        for (int i = 0; i < 16; ++i) paletteRgb[i] = displayValueRgb(console.palette[i]);
+        std::vector<TerminalCell> frame(looks_.size());
+        for (std::size_t i = 0; i < looks_.size(); ++i) frame[i] = resolveCell(looks_[i], paletteRgb);
+        writeAll(renderFrame(screen_, frame));
+    }
+
+    void takeBytes(const std::uint8_t* bytes, std::size_t count, Console& console) {
+        std::vector<Key> keys;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (bytes[i] == CtrlC) requestBreak();
+            else decodeByte(decoder_, bytes[i], keys);
+        }
+        if (decoderPending(decoder_)) escapeSince_ = Clock::now();
+        console.keys.insert(console.keys.end(), keys.begin(), keys.end());
+    }
+
+    void readInput(Console& console) {
+        std::uint8_t buffer[4096];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n > 0) {
+            takeBytes(buffer, static_cast<std::size_t>(n), console);
+        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+            endOfInput_ = true;
+            flushPendingKeys(console);
+        }
+    }
+
+    void flushPendingKeys(Console& console) {
+        std::vector<Key> keys;
+        flushDecoder(decoder_, keys);
+        console.keys.insert(console.keys.end(), keys.begin(), keys.end());
+    }
+
+    // Sleeps until `deadline` in poll(), taking keys, signals and the frames
+    // due meanwhile; with `untilKey`, returns as soon as a key is queued.
+    void wait(Console& console, Clock::time_point deadline, bool untilKey) {
+        for (;;) {
+            const Clock::time_point now = Clock::now();
+            // Once input has ended, a wait for a key would never end.
+            const bool stop = breakRequested() || (untilKey && (!console.keys.empty() || endOfInput_));
+            Clock::time_point wakeAt = stop ? now : deadline;
+            if (decoderPending(decoder_)) wakeAt = std::min(wakeAt, escapeSince_ + EscapeTimeout);
+            if (framePending_) wakeAt = std::min(wakeAt, lastFrame_ + FrameInterval);
+            const timespec timeout = durationToTimespec(std::max(wakeAt - now, Clock::duration::zero()));
+
+            pollfd fds[2] = {{endOfInput_ ? -1 : STDIN_FILENO, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
+            const int ready = ::ppoll(fds, 2, wakeAt == Clock::time_point::max() ? nullptr : &timeout, nullptr);
+            if (ready > 0 && fds[1].revents) {
+                char drain[64];
+                while (::read(wakePipe[0], drain, sizeof drain) > 0) {}
+            }
+            if (resizePending) afterResize(console);
+            if (ready > 0 && fds[0].revents) readInput(console);
+
+            const Clock::time_point after = Clock::now();
+            if (decoderPending(decoder_) && after - escapeSince_ >= EscapeTimeout) flushPendingKeys(console);
+            if (framePending_ && after - lastFrame_ >= FrameInterval) showFrame(console);
+            if (stop || breakRequested() || (untilKey && !console.keys.empty()) || after >= deadline) return;
+        }
+    }
+
+    TerminalScreen screen_;
+    KeyDecoder decoder_;
+    Clock::time_point escapeSince_{};
+    bool endOfInput_ = false;
+
+    std::vector<std::uint8_t> pixels_;  // the surface as last classified
+    std::vector<CellLook> looks_;
+    int lookRows_ = 0, lookHeight_ = 0;
+    bool framePending_ = false;
+    Clock::time_point lastFrame_{};
+
+    int columns_ = NeededColumns, rows_ = NeededRows;  // kept when the size cannot be read
+};
+
+}  // namespace
+
+std::unique_ptr<Display> makeTerminalDisplay() { return std::make_unique<TerminalDisplay>(); }

@@ -1,0 +1,217 @@
+#include "platform/terminalrenderer.h"
+
+#include <algorithm>
+
+#include "platform/cp437.h"  // for appendUtf8
+
+namespace {
+
+constexpr char32_t FullBlock = U'\u2588';
+// Cost, in cells of output, of a scroll's set-up beside the rows it repaints.
+constexpr int ScrollOverheadCells = 16;
+// Below this many changed cells a scroll cannot pay for itself.
+constexpr int ScrollWorthCells = 2 * TerminalColumns;
+constexpr int MaxScrollRows = 8;
+
+bool isSolid(const TerminalCell& cell) {
+    return cell.symbol == U' ' && cell.foreground == cell.background;
+}
+
+std::string csi(int n, char final) { return "\x1b[" + std::to_string(n) + final; }
+
+std::string verticalMove(int from, int to) {
+    const int n = to - from;
+    if (n == 0) return {};
+    if (n > 0) return n <= 3 ? std::string(static_cast<std::size_t>(n), '\n') : csi(n, 'B');
+    return n == -1 ? "\x1b[A" : csi(-n, 'A');
+}
+
+// `from` is 80 when the last column was just written: the terminal may then
+// hold its cursor there with a wrap pending, so only absolute moves are safe.
+std::string horizontalMove(int from, int to) {
+    if (from == to) return {};
+    std::string best = to == 0 ? "\r" : csi(to + 1, 'G');
+    if (from < TerminalColumns) {
+        const int n = to - from;
+        std::string relative;
+        if (n < 0) relative = n >= -3 ? std::string(static_cast<std::size_t>(-n), '\b') : csi(-n, 'D');
+        else relative = n == 1 ? "\x1b[C" : csi(n, 'C');
+        if (relative.size() < best.size()) best = relative;
+    }
+    return best;
+}
+
+std::string cursorMove(const TerminalScreen& screen, int row, int column) {
+    if (screen.cursorRow == row && screen.cursorColumn == column) return {};
+    std::string best = "\x1b[H";
+    if (row > 0 || column > 0) {
+        best = "\x1b[" + std::to_string(row + 1);
+        if (column > 0) best += ";" + std::to_string(column + 1);
+        best += "H";
+    }
+    if (screen.cursorRow >= 0 && screen.cursorColumn >= 0) {
+        const std::string relative =
+            horizontalMove(screen.cursorColumn, column) + verticalMove(screen.cursorRow, row);
+        if (relative.size() < best.size()) best = relative;
+    }
+    return best;
+}
+
+void appendRgb(std::string& out, std::uint32_t rgb) {
+    out += std::to_string(rgb >> 16 & 0xFF) + ';' + std::to_string(rgb >> 8 & 0xFF) + ';' +
+           std::to_string(rgb & 0xFF);
+}
+
+// The cell in the colours already in force: a one-colour cell is a space on
+// the background, or a full block in the foreground.
+bool appendInCurrentColours(const TerminalScreen& screen, const TerminalCell& cell, std::string& out) {
+    if (isSolid(cell)) {
+        if (screen.backgroundKnown && screen.background == cell.background) {
+            out += ' ';
+            return true;
+        }
+        if (screen.foregroundKnown && screen.foreground == cell.background) {
+            appendUtf8(out, FullBlock);
+            return true;
+        }
+        return false;
+    }
+    if (screen.foregroundKnown && screen.backgroundKnown && screen.foreground == cell.foreground &&
+        screen.background == cell.background) {
+        appendUtf8(out, cell.symbol);
+        return true;
+    }
+    return false;
+}
+
+void appendCell(TerminalScreen& screen, const TerminalCell& cell, std::string& out) {
+    if (appendInCurrentColours(screen, cell, out)) return;
+    const bool setForeground =
+        !isSolid(cell) && !(screen.foregroundKnown && screen.foreground == cell.foreground);
+    const bool setBackground = !(screen.backgroundKnown && screen.background == cell.background);
+    out += "\x1b[";
+    if (setForeground) {
+        out += "38;2;";
+        appendRgb(out, cell.foreground);
+        if (setBackground) out += ';';
+        screen.foregroundKnown = true;
+        screen.foreground = cell.foreground;
+    }
+    if (setBackground) {
+        out += "48;2;";
+        appendRgb(out, cell.background);
+        screen.backgroundKnown = true;
+        screen.background = cell.background;
+    }
+    out += 'm';
+    if (isSolid(cell)) out += ' ';
+    else appendUtf8(out, cell.symbol);
+}
+
+// Moves to (row, column), or rewrites the unchanged cells before it on the
+// same row when that is shorter than the move.
+void moveTo(TerminalScreen& screen, const std::vector<TerminalCell>& frame, int row, int column,
+            std::string& out) {
+    std::string move = cursorMove(screen, row, column);
+    if (screen.cursorRow == row && screen.cursorColumn >= 0 && screen.cursorColumn < column) {
+        std::string gap;
+        bool possible = true;
+        for (int c = screen.cursorColumn; c < column && possible && gap.size() < move.size(); ++c)
+            possible = appendInCurrentColours(screen, frame[static_cast<std::size_t>(row) * TerminalColumns + c], gap);
+        if (possible && gap.size() <= move.size()) move = gap;
+    }
+    out += move;
+    screen.cursorRow = row;
+    screen.cursorColumn = column;
+}
+
+bool rowsEqual(const std::vector<TerminalCell>& a, int rowA, const std::vector<TerminalCell>& b, int rowB) {
+    const auto startA = a.begin() + static_cast<std::ptrdiff_t>(rowA) * TerminalColumns;
+    const auto startB = b.begin() + static_cast<std::ptrdiff_t>(rowB) * TerminalColumns;
+    return std::equal(startA, startA + TerminalColumns, startB);
+}
+
+// When a block of rows moved up (the text window scrolled), lets the
+// terminal move it: the rows that came in at its bottom are then unknown.
+void scrollIfCheaper(TerminalScreen& screen, const std::vector<TerminalCell>& frame, std::string& out) {
+    const int rows = screen.rows;
+    std::vector<int> changed(static_cast<std::size_t>(rows), 0);
+    int total = 0;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < TerminalColumns; ++c) {
+            const std::size_t i = static_cast<std::size_t>(r) * TerminalColumns + c;
+            changed[static_cast<std::size_t>(r)] += screen.cells[i] == frame[i] ? 0 : 1;
+        }
+        total += changed[static_cast<std::size_t>(r)];
+    }
+    if (total < ScrollWorthCells) return;
+
+    int bestSaving = 0, bestTop = 0, bestLength = 0, bestShift = 0;
+    for (int shift = 1; shift <= MaxScrollRows && shift < rows; ++shift) {
+        int top = 0;
+        for (int r = 0; r <= rows - shift; ++r) {
+            if (r < rows - shift && rowsEqual(frame, r, screen.cells, r + shift)) continue;
+            const int length = r - top;
+            if (length > 0) {
+                int without = 0;
+                for (int k = top; k < r + shift; ++k) without += changed[static_cast<std::size_t>(k)];
+                const int saving = without - shift * TerminalColumns - ScrollOverheadCells;
+                if (saving > bestSaving) {
+                    bestSaving = saving;
+                    bestTop = top;
+                    bestLength = length;
+                    bestShift = shift;
+                }
+            }
+            top = r + 1;
+        }
+    }
+    if (bestShift == 0) return;
+
+    const int bottom = bestTop + bestLength + bestShift - 1;
+    out += "\x1b[" + std::to_string(bestTop + 1) + ";" + std::to_string(bottom + 1) + "r";
+    out += bestShift == 1 ? "\x1b[S" : csi(bestShift, 'S');
+    out += "\x1b[r";  // margins back to the whole screen; both moves home the cursor
+    screen.cursorRow = 0;
+    screen.cursorColumn = 0;
+    const auto rowStart = [&](int r) { return screen.cells.begin() + static_cast<std::ptrdiff_t>(r) * TerminalColumns; };
+    std::copy(rowStart(bestTop + bestShift), rowStart(bottom + 1), rowStart(bestTop));
+    std::fill(rowStart(bestTop + bestLength), rowStart(bottom + 1), TerminalCell{});
+}
+
+}  // namespace
+
+void forgetScreen(TerminalScreen& screen) { screen = TerminalScreen{}; }
+
+TerminalCell resolveCell(const CellLook& look, const std::array<std::uint32_t, 16>& paletteRgb) {
+    const std::uint32_t foreground = paletteRgb[look.foreground & 15];
+    const std::uint32_t background = paletteRgb[look.background & 15];
+    if (look.symbol == U' ' || foreground == background) return {U' ', background, background};
+    if (look.symbol == FullBlock) return {U' ', foreground, foreground};
+    return {look.symbol, foreground, background};
+}
+
+std::string renderFrame(TerminalScreen& screen, const std::vector<TerminalCell>& frame) {
+    const int rows = static_cast<int>(frame.size()) / TerminalColumns;
+    std::string out;
+    if (screen.rows != rows) {
+        out += "\x1b[0m\x1b[2J";
+        screen.rows = rows;
+        screen.cells.assign(frame.size(), TerminalCell{});
+        screen.foregroundKnown = screen.backgroundKnown = false;
+    } else {
+        scrollIfCheaper(screen, frame, out);
+    }
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < TerminalColumns; ++c) {
+            const std::size_t i = static_cast<std::size_t>(r) * TerminalColumns + c;
+            if (screen.cells[i] == frame[i]) continue;
+            moveTo(screen, frame, r, c, out);
+            appendCell(screen, frame[i], out);
+            screen.cells[i] = frame[i];
+            screen.cursorColumn = c + 1;
+        }
+    }
+    if (out.empty()) return out;
+    return "\x1b[?2026h" + out + "\x1b[?2026l";
+}

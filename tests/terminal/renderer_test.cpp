@@ -1,0 +1,139 @@
+// Golden bytes of the terminal renderer: what is sent for a frame against
+// the frame the terminal already shows.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/terminalrenderer.h"
+
+namespace {
+
+constexpr std::uint32_t Black = 0x000000, Blue = 0x0000AA, Green = 0x00AA00, White = 0xFFFFFF,
+                        Yellow = 0xFFFF55;
+const std::string Begin = "\x1b[?2026h", End = "\x1b[?2026l";
+
+using Frame = std::vector<TerminalCell>;
+
+Frame solidFrame(int rows, std::uint32_t colour) {
+    return Frame(static_cast<std::size_t>(rows) * TerminalColumns, TerminalCell{U' ', colour, colour});
+}
+
+void put(Frame& frame, int row, int column, const std::u32string& text, std::uint32_t fg, std::uint32_t bg) {
+    for (char32_t symbol : text)
+        frame[static_cast<std::size_t>(row) * TerminalColumns + column++] = TerminalCell{symbol, fg, bg};
+}
+
+TEST(TerminalRenderer, FirstFrameClearsAndSendsEveryCellWithColoursOnce) {
+    TerminalScreen screen;
+    Frame frame = solidFrame(1, Green);
+    put(frame, 0, 78, U"ok", White, Green);
+    EXPECT_EQ(renderFrame(screen, frame), Begin + "\x1b[0m\x1b[2J\x1b[H\x1b[48;2;0;170;0m" + std::string(78, ' ') +
+                                              "\x1b[38;2;255;255;255mok" + End);
+    EXPECT_EQ(renderFrame(screen, frame), "");  // nothing changed: nothing sent, not even the markers
+    forgetScreen(screen);
+    EXPECT_EQ(renderFrame(screen, frame).substr(Begin.size(), 8), "\x1b[0m\x1b[2J");
+}
+
+struct ChangeCase {
+    const char* name;
+    std::function<void(Frame&)> change;
+    std::string expected;  // between the markers
+};
+
+// From a shown frame of "Hello" in white on green, the cursor just past the
+// last cell of row 2 and white on green in force.
+class TerminalChange : public testing::TestWithParam<ChangeCase> {};
+
+TEST_P(TerminalChange, SendsOnlyTheChangedCellsWithTheShortestMovesAndColours) {
+    Frame frame = solidFrame(2, Green);
+    put(frame, 0, 0, U"Hello", White, Green);
+    TerminalScreen screen;
+    renderFrame(screen, frame);
+    GetParam().change(frame);
+    EXPECT_EQ(renderFrame(screen, frame), Begin + GetParam().expected + End);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Golden, TerminalChange,
+    testing::Values(
+        ChangeCase{"OneCell", [](Frame& f) { put(f, 1, 10, U"X", White, Green); }, "\x1b[11GX"},
+        // The unchanged 'e' between two changes is cheaper to send again than to skip.
+        ChangeCase{"TwoCellsAndAGap", [](Frame& f) { put(f, 0, 0, U"JeL", White, Green); }, "\x1b[HJeL"},
+        // A cell of the foreground colour is a full block: no colour code.
+        ChangeCase{"SolidCellInTheForeground", [](Frame& f) { put(f, 1, 0, U" ", White, White); },
+                   "\r\u2588"},
+        ChangeCase{"NewForegroundOnly", [](Frame& f) { put(f, 1, 79, U"Z", Yellow, Green); },
+                   "\x1b[80G\x1b[38;2;255;255;85mZ"},
+        ChangeCase{"BothColours", [](Frame& f) { put(f, 0, 5, U"\u2580", Blue, Black); },
+                   "\x1b[1;6H\x1b[38;2;0;0;170;48;2;0;0;0m\u2580"},
+        ChangeCase{"BlankGap", [](Frame& f) { put(f, 1, 78, U"ab", White, Green); put(f, 1, 76, U"c", White, Green); },
+                   "\x1b[77Gc ab"}),
+    [](const testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
+
+// The line editor's step: the typed character replaces the cursor mark, and
+// the mark (a cell of the text colour) moves one cell right.
+TEST(TerminalRenderer, ATypedCharacterCostsAFewBytes) {
+    Frame frame = solidFrame(1, Green);
+    put(frame, 0, 10, U" ", White, White);
+    TerminalScreen screen;
+    renderFrame(screen, frame);
+    put(frame, 0, 10, U"x", White, Green);
+    put(frame, 0, 11, U" ", White, White);
+    EXPECT_EQ(renderFrame(screen, frame), Begin + "\x1b[11G\x1b[38;2;255;255;255mx\u2588" + End);
+    put(frame, 0, 11, U"y", White, Green);
+    put(frame, 0, 12, U" ", White, White);
+    EXPECT_EQ(renderFrame(screen, frame), Begin + "\by\u2588" + End);
+}
+
+TEST(TerminalRenderer, AChangeOfPaletteEntryZeroRecoloursEveryCellOfColourZero) {
+    std::array<std::uint32_t, 16> palette{};
+    palette[0] = Black;
+    palette[2] = Green;
+    palette[15] = White;
+    const auto frameIn = [](const std::array<std::uint32_t, 16>& p) {
+        Frame frame(TerminalColumns, resolveCell({U' ', 2, 2}, p));
+        frame[0] = resolveCell({U'H', 15, 0}, p);
+        frame[1] = resolveCell({U'i', 15, 0}, p);
+        frame[79] = resolveCell({U' ', 15, 0}, p);  // a blank of colour 0
+        return frame;
+    };
+    TerminalScreen screen;
+    renderFrame(screen, frameIn(palette));
+    palette[0] = Blue;
+    EXPECT_EQ(renderFrame(screen, frameIn(palette)), Begin + "\r\x1b[48;2;0;0;170mHi\x1b[80G " + End);
+}
+
+TEST(TerminalRenderer, AScrolledTextWindowIsMovedByTheTerminal) {
+    Frame frame = solidFrame(5, Black);
+    for (int r = 0; r < 5; ++r) put(frame, r, 0, std::u32string(80, U'a' + r), White, Black);
+    TerminalScreen screen;
+    renderFrame(screen, frame);
+
+    Frame scrolled = solidFrame(5, Black);
+    std::copy(frame.begin() + TerminalColumns, frame.end(), scrolled.begin());
+    std::fill(scrolled.end() - TerminalColumns, scrolled.end(), TerminalCell{U' ', Black, Black});
+    EXPECT_EQ(renderFrame(screen, scrolled), Begin + "\x1b[1;5r\x1b[S\x1b[r\x1b[5H" + std::string(80, ' ') + End);
+
+    // A scroll of two rows in the middle, the rows around it kept.
+    Frame middle = scrolled;
+    std::copy(scrolled.begin() + 3 * TerminalColumns, scrolled.begin() + 4 * TerminalColumns,
+              middle.begin() + TerminalColumns);
+    put(middle, 2, 0, std::u32string(80, U'x'), White, Black);
+    put(middle, 3, 0, std::u32string(80, U'y'), White, Black);
+    EXPECT_EQ(renderFrame(screen, middle), Begin + "\x1b[2;4r\x1b[2S\x1b[r\n\n" + std::string(80, 'x') + "\r\n" +
+                                               std::string(80, 'y') + End);
+    EXPECT_EQ(screen.cells, middle);
+}
+
+TEST(TerminalRenderer, ResolvesCellsThroughThePalette) {
+    std::array<std::uint32_t, 16> palette{};
+    palette[1] = Blue;
+    palette[2] = Green;
+    palette[7] = Green;
+    EXPECT_EQ(resolveCell({U'A', 1, 2}, palette), (TerminalCell{U'A', Blue, Green}));
+    EXPECT_EQ(resolveCell({U' ', 1, 2}, palette), (TerminalCell{U' ', Green, Green}));
+    EXPECT_EQ(resolveCell({U'\u2588', 1, 2}, palette), (TerminalCell{U' ', Blue, Blue}));
+    EXPECT_EQ(resolveCell({U'A', 7, 2}, palette), (TerminalCell{U' ', Green, Green}));  // one colour to see
+}
+
+}  // namespace
