@@ -88,6 +88,11 @@ TextFile& registerFile(int descriptor, const std::string& name, bool writing) {
     return *openFiles().back();
 }
 
+bool isOpen(const TextFile* file) {
+    const auto& files = openFiles();
+    return std::any_of(files.begin(), files.end(), [file](const auto& open) { return open.get() == file; });
+}
+
 void release(TextFile* file) {
     auto& files = openFiles();
     files.erase(std::remove_if(files.begin(), files.end(),
@@ -242,8 +247,8 @@ bool readLine(TextFile& file, std::string& line) {
 }
 
 void closeFile(TextFile*& file) {
-    if (!file) return;
     TextFile* closing = std::exchange(file, nullptr);
+    if (!closing || !isOpen(closing)) return;
     struct Release {
         TextFile* file;
         ~Release() { release(file); }
@@ -267,8 +272,8 @@ void closeAllFiles() {
         }
         closeDescriptor(*file);
         removeTemporary(*file);
-        file->buffer.clear();
     }
+    openFiles().clear();
 }
 
 void checkFileName(const std::string& name) {

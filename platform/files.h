@@ -39,10 +39,10 @@ void writeBytes(TextFile& file, const std::string& bytes);
 void flushFile(TextFile& file);
 // The next line without its CR LF; false at the end of the file.
 bool readLine(TextFile& file, std::string& line);
-// Flushes and closes; `file` becomes null. A null file is ignored.
+// Flushes and closes; `file` becomes null. A null file, or one that
+// closeAllFiles has closed already, is ignored.
 void closeFile(TextFile*& file);
 // Closes every open file, writing its buffered bytes; failures are ignored.
-// The records stay valid (closed) until their owners pass them to closeFile.
 void closeAllFiles();
 // The name rules: throws RunError 64 for a name the file layer refuses.
 void checkFileName(const std::string& name);

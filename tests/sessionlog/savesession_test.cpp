@@ -1,0 +1,203 @@
+// The save screen: the name prompt, the copy with its progress marks, and
+// the failures that leave the session running with nothing lost.
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <functional>
+
+#include "console/runerror.h"
+#include "platform/files.h"
+#include "sessionlog/savesession.h"
+#include "sessionlog/sessionlog.h"
+#include "tests/sessionlog/tempdir.h"
+#include "tests/support/testconsole.h"
+
+namespace {
+
+const std::string Indent(9, ' ');
+const char Mark = '\xB1';
+
+int lineCount(const std::string& bytes) {
+    int lines = 0;
+    for (std::size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2))
+        ++lines;
+    return lines;
+}
+
+bool hasTemporaryFiles() {
+    const auto names = directoryEntries();
+    return std::any_of(names.begin(), names.end(),
+                       [](const std::string& name) { return name.find(".txt-") != std::string::npos; });
+}
+
+class SaveTest : public TempDirTest {
+protected:
+    void TearDown() override {
+        if (droppedRoot) {
+            EXPECT_EQ(seteuid(0), 0);
+        }
+        closeSessionLog(log);
+        closeAllFiles();
+        TempDirTest::TearDown();
+    }
+    void startLog(int records) {
+        openSessionLog(console, log);
+        for (int i = 0; i < records; ++i) addRecord(i);
+    }
+    void addRecord(int i) {
+        const float days = static_cast<float>(i + 1);
+        appendRecord(console, log, DecayRecord{14.3f, days, "010194", 100.0f, "mCi", "123194", 100.0f / days});
+    }
+    void save(const std::string& keys) {
+        typeKeys(console, keys);
+        saveSession(console, log);
+    }
+    // Root passes every permission check; run as nobody instead.
+    bool runAsUnprivileged() {
+        if (geteuid() != 0) return true;
+        std::filesystem::permissions(directory, std::filesystem::perms::all);
+        droppedRoot = seteuid(65534) == 0;
+        return droppedRoot;
+    }
+    Console console = makeGraphicsConsole();
+    SessionLog log;
+    bool droppedRoot = false;
+};
+
+struct SizeCase {
+    int records;
+    int lines;
+};
+
+void PrintTo(const SizeCase& c, std::ostream* out) { *out << c.records << " records"; }
+
+class SaveSizeTest : public SaveTest, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(SaveSizeTest, CopiesTheLogWithAMarkPerLine) {
+    const SizeCase& c = GetParam();
+    startLog(c.records);
+    save("copy\r");
+    const std::string logBytes = fileBytes("nuctemp.dat");
+    EXPECT_EQ(lineCount(logBytes), c.lines);
+    EXPECT_EQ(fileBytes("copy.txt"), logBytes);
+    EXPECT_EQ(trimmedRow(console, 10), Indent + "            Save Curent Session To a Text File");
+    EXPECT_EQ(trimmedRow(console, 20), Indent + "Savingcopy.txt");
+    // The mark row ends at column 80; later lines keep their mark there.
+    EXPECT_EQ(trimmedRow(console, 24), Indent + std::string(std::min(c.lines, 71), Mark));
+    EXPECT_EQ(trimmedRow(console, 30), Indent + "copy.txt    Saved");
+    EXPECT_EQ(trimmedRow(console, 22), "");
+    EXPECT_EQ(console.foreground, 9);
+    EXPECT_EQ(console.palette[0], 0);
+    EXPECT_EQ(directoryEntries(), (std::vector<std::string>{"copy.txt", "nuctemp.dat"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SaveSizeTest,
+                         ::testing::Values(SizeCase{0, 5}, SizeCase{3, 17}, SizeCase{16, 69},
+                                           SizeCase{17, 73}, SizeCase{100, 405}),
+                         [](const auto& info) { return std::to_string(info.param.records); });
+
+TEST_F(SaveTest, AsksAgainForAnEmptyNameOrOneOfNineCharacters) {
+    startLog(1);
+    save("abcdefghi\r\rAbCdEfGh\r");
+    EXPECT_EQ(fileBytes("AbCdEfGh.txt"), fileBytes("nuctemp.dat"));
+    EXPECT_EQ(directoryEntries(), (std::vector<std::string>{"AbCdEfGh.txt", "nuctemp.dat"}));
+    EXPECT_EQ(trimmedRow(console, 20), Indent + "SavingAbCdEfGh.txt");
+    EXPECT_EQ(trimmedRow(console, 30), Indent + "AbCdEfGh.txt    Saved");
+}
+
+TEST_F(SaveTest, ASecondSaveHoldsTheFirstAndWhatCameAfter) {
+    startLog(3);
+    save("one\r");
+    const std::string first = fileBytes("one.txt");
+    addRecord(3);
+    addRecord(4);
+    writeFileBytes("two.txt", "an older file of that name");
+    save("two\r");
+    const std::string second = fileBytes("two.txt");
+    EXPECT_EQ(second, fileBytes("nuctemp.dat"));
+    EXPECT_EQ(lineCount(second), 25);
+    EXPECT_EQ(second.substr(0, first.size()), first);
+    EXPECT_EQ(fileBytes("one.txt"), first);
+    EXPECT_EQ(trimmedRow(console, 24), Indent + std::string(25, Mark));
+}
+
+TEST_F(SaveTest, ACopyIsByteForByteWhateverTheUnitHolds) {
+    openSessionLog(console, log);
+    appendRecord(console, log, DecayRecord{1.0f, 2.0f, "01\x1a" "0194", 3.0f, "\x1a" "Ci", "010294", 4.0f});
+    save("eof\r");
+    EXPECT_EQ(fileBytes("eof.txt"), fileBytes("nuctemp.dat"));
+    EXPECT_EQ(lineCount(fileBytes("eof.txt")), 9);
+}
+
+struct FailureCase {
+    const char* name;
+    std::function<void()> prepare;
+    const char* message;
+    bool needsPermissions;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << ::testing::PrintToString(std::string(c.name)); }
+
+class SaveFailureTest : public SaveTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(SaveFailureTest, ShowsTheMessageAndAsksAgain) {
+    const FailureCase& c = GetParam();
+    if (c.needsPermissions && !runAsUnprivileged()) GTEST_SKIP() << "cannot give up root";
+    startLog(2);
+    c.prepare();
+    const auto before = directoryEntries();
+    save(std::string(c.name) + "\rok\r");
+    EXPECT_EQ(trimmedRow(console, 22), Indent + c.message);
+    EXPECT_EQ(trimmedRow(console, 30), Indent + "ok.txt    Saved");
+    EXPECT_EQ(fileBytes("ok.txt"), fileBytes("nuctemp.dat"));
+    EXPECT_EQ(lineCount(fileBytes("ok.txt")), 13);
+    auto expected = before;
+    expected.push_back("ok.txt");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(directoryEntries(), expected);
+    // The log is open again and takes further records.
+    addRecord(2);
+    EXPECT_EQ(lineCount(fileBytes("nuctemp.dat")), 17);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, SaveFailureTest,
+    ::testing::Values(
+        FailureCase{"a.txt", [] {}, "Bad file name", false},
+        FailureCase{"zz/q", [] {}, "Path not found", false},
+        FailureCase{"d", [] { std::filesystem::create_directory("d.txt"); }, "Path/File access error", false},
+        FailureCase{"ro/q",
+                    [] {
+                        std::filesystem::create_directory("ro");
+                        std::filesystem::permissions("ro", std::filesystem::perms::owner_read |
+                                                               std::filesystem::perms::owner_exec);
+                    },
+                    "Path/File access error", true},
+        FailureCase{"lock",
+                    [] {
+                        writeFileBytes("lock.txt", "kept");
+                        std::filesystem::permissions("lock.txt", std::filesystem::perms::owner_read);
+                    },
+                    "Path/File access error", true}),
+    [](const auto& info) { return std::to_string(info.index); });
+
+TEST_F(SaveTest, AFullDiskLeavesTheOldFileAndTheLogAsTheyWere) {
+    startLog(3);
+    writeFileBytes("full.txt", "old");
+    const std::string logBytes = fileBytes("nuctemp.dat");
+    std::signal(SIGXFSZ, SIG_IGN);
+    typeKeys(console, "full\r");
+    // Less than the log: the copy cannot be completed. Asked again, no more keys.
+    withResourceLimit(RLIMIT_FSIZE, 64, [&] { EXPECT_THROW(saveSession(console, log), BreakStop); });
+    EXPECT_EQ(trimmedRow(console, 22), Indent + "Disk full");
+    EXPECT_EQ(trimmedRow(console, 30), "");
+    EXPECT_EQ(fileBytes("full.txt"), "old");
+    EXPECT_FALSE(hasTemporaryFiles());
+    EXPECT_EQ(fileBytes("nuctemp.dat"), logBytes);
+    ASSERT_NE(log.file, nullptr);
+    addRecord(3);
+    EXPECT_EQ(lineCount(fileBytes("nuctemp.dat")), 21);
+}
+
+}  // namespace
