@@ -1,3 +1,126 @@
 #include "decay/decaysession.h"
-// placeholder until written
-void runDecaySession(Console&, SessionLog&) {}
+
+#include <cctype>
+#include <string>
+
+#include "console/console.h"
+#include "console/lineinput.h"
+#include "console/runerror.h"
+#include "decay/calendar.h"
+#include "decay/decaylaw.h"
+#include "decay/halflife.h"
+#include "decay/printline.h"
+#include "sessionlog/sessionlog.h"
+
+namespace {
+// The last key typed, in upper case (an extended key reads as character 0).
+char waitKeyLetter(Console& console) {
+    checkBreak();
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(waitKey(console)[0])));
+}
+
+// A negative activity has no logarithm, so it is asked again like a unit of
+// the wrong length; 0 is accepted (the guard ends the calculation).
+void askActivityAndUnit(Console& console, float& startingActivity, std::string& unitsText) {
+    clearScreen(console);
+    setColour(console, 15, 1);
+    for (;;) {
+        moveCursor(console, 17, 10);
+        startingActivity = promptNumber(console, "Original Activity =");
+        if (!(startingActivity < 0)) break;
+        printLineAt(console, 17, 10, std::string(TextColumns - 9, ' '));
+    }
+    for (;;) {
+        moveCursor(console, 19, 10);
+        unitsText = promptText(console, "Units (XXX)");
+        if (unitsText.size() == 3) break;
+        printLineAt(console, 19, 10, std::string(28, ' '));
+    }
+}
+
+// T or C until a non-zero period; after N any other key keeps the previous one.
+void choosePeriod(Console& console, float& decayDays, std::string& startDateText,
+                  std::string& endDateText) {
+    clearScreen(console);
+    setColour(console, 1, 11);
+    printLineAt(console, 3, 20, "Calculation of Remaining Isotope Activity");
+    const std::string blankLine(54, ' ');
+    printLineAt(console, 9, 10, blankLine);
+    printLineAt(console, 10, 10, "(T)...User specified decay period in days             ");
+    printLineAt(console, 11, 10, blankLine);
+    printLineAt(console, 12, 10, "(C)...Decay period calculated between 2 calendar dates");
+    printLineAt(console, 13, 10, blankLine);
+    printLineAt(console, 14, 10, "              Select Function C or T                  ");
+    printLineAt(console, 15, 10, blankLine);
+    do {
+        const char key = waitKeyLetter(console);
+        if (key == 'C') calendarInterval(console, decayDays, startDateText, endDateText);
+        if (key == 'T') {
+            clearScreen(console);
+            printLineAt(console, 17, 10, "          User specified decay period");
+            moveCursor(console, 19, 10);
+            decayDays = promptNumber(console, "          Type in length of decay in days:");
+            startDateText = std::string(13, ' ');
+            endDateText = "manual entry ";
+        }
+    } while (decayDays == 0);
+}
+
+void showResult(Console& console, const DecayRecord& result) {
+    setColour(console, 15, 1);
+    moveCursor(console, 10, 10);
+    printList(console, Screen,
+              {{"Half-life", PrintSeparator::Adjacent},
+               {result.halfLifeDays, PrintSeparator::Adjacent},
+               {"   Original", PrintSeparator::Adjacent},
+               {result.startingActivity, PrintSeparator::Adjacent},
+               {result.unitsText, PrintSeparator::Adjacent},
+               {"   Decay time", PrintSeparator::Adjacent},
+               {result.decayDays, PrintSeparator::Adjacent},
+               {"days", PrintSeparator::EndOfLine}});
+    moveCursor(console, 13, 10);
+    printList(console, Screen,
+              {{"Starting activity", PrintSeparator::Adjacent},
+               {result.startingActivity, PrintSeparator::Adjacent},
+               {result.unitsText, PrintSeparator::EndOfLine}});
+    moveCursor(console, 14, 10);
+    printList(console, Screen,
+              {{"Activity remaining", PrintSeparator::Adjacent},
+               {result.remainingActivity, PrintSeparator::Adjacent},
+               {result.unitsText, PrintSeparator::EndOfLine}});
+}
+
+// True for N (another period), false for Q.
+bool askNextPeriod(Console& console) {
+    printLineAt(console, 16, 10, "(N)...Next decay period                               ");
+    printLineAt(console, 18, 10, "(Q)...Quit                                            ");
+    printLineAt(console, 24, 10, "              Select Function N or Q                  ");
+    for (;;) {
+        const char key = waitKeyLetter(console);
+        if (key == 'N') return true;
+        if (key == 'Q') return false;
+    }
+}
+}  // namespace
+
+void runDecaySession(Console& console, SessionLog& log) {
+    float halfLifeDays = 0, startingActivity = 0, decayDays = 0, remainingActivity = 0;
+    std::string unitsText, startDateText, endDateText;
+    clearScreen(console);
+    selectHalfLife(console, halfLifeDays);
+    if (halfLifeDays == 0) return;
+    resetTextWindow(console);
+    setViewport(console, 1, 1, 639, 349, 11, std::nullopt, false);
+    do {
+        askActivityAndUnit(console, startingActivity, unitsText);
+        choosePeriod(console, decayDays, startDateText, endDateText);
+        clearScreen(console);
+        if (decayDays == 0 || startingActivity == 0) return;
+        // A step beyond the single range ends the calculation as the guard does.
+        if (!applyDecayLaw(halfLifeDays, decayDays, startingActivity, remainingActivity)) return;
+        const DecayRecord result{halfLifeDays, decayDays, startDateText, startingActivity,
+                                 unitsText, endDateText, remainingActivity};
+        showResult(console, result);
+        appendRecord(console, log, result);
+    } while (askNextPeriod(console));
+}

@@ -1,0 +1,252 @@
+#include "decay/decaysession.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "sessionlog/sessionlog.h"
+#include "console/runerror.h"
+#include "tests/support/testconsole.h"
+
+namespace {
+
+const std::string Rule = std::string(68, '-') + "\r\n";
+const std::string Col10 = std::string(9, ' ');
+
+// A dialogue on a console as the title leaves it, logging to a file of its
+// own that holds only the records written.
+class DecaySession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/nuclivo-decay-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        directory = pattern;
+        log.fileName = directory + "/nuctemp.dat";
+        log.file = openForOutput(log.fileName);
+    }
+    void TearDown() override {
+        closeSessionLog(log);
+        std::filesystem::remove_all(directory);
+    }
+
+    // A fresh screen and an empty log, for the next run from the start.
+    void restart() {
+        console = makeGraphicsConsole();
+        closeSessionLog(log);
+        log.file = openForOutput(log.fileName);
+    }
+
+    // True when the dialogue returned; false when it still waited for a key
+    // as the typed keys ran out.
+    bool run(const std::string& keys) {
+        typeKeys(console, keys);
+        try {
+            runDecaySession(console, log);
+            return true;
+        } catch (const BreakStop&) {
+            return false;
+        }
+    }
+
+    std::string logBytes() {
+        closeSessionLog(log);
+        std::ifstream in(log.fileName, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        log.file = openForAppend(log.fileName);
+        return bytes.str();
+    }
+
+    // The record lines without their CR LF.
+    std::vector<std::string> logLines() {
+        const std::string bytes = logBytes();
+        std::vector<std::string> lines;
+        for (std::size_t start = 0; start < bytes.size();) {
+            const std::size_t end = bytes.find("\r\n", start);
+            lines.push_back(bytes.substr(start, end - start));
+            start = end + 2;
+        }
+        return lines;
+    }
+
+    // The colour of the first lit pixel of a cell.
+    int inkOf(int row, int column) const {
+        for (int y = (row - 1) * 8; y < row * 8; ++y)
+            for (int x = (column - 1) * 8; x < column * 8; ++x)
+                if (pixelAt(console, x, y) != 0) return pixelAt(console, x, y);
+        return 0;
+    }
+
+    Console console = makeGraphicsConsole();
+    SessionLog log;
+    std::string directory;
+};
+
+TEST_F(DecaySession, TypedPeriodShowsTheResultAndLogsOneRecord) {
+    EXPECT_FALSE(run("p100\rmCi\rt14.3\r"));  // waiting on the result screen
+    EXPECT_EQ(trimmedRow(console, 10),
+              Col10 + "Half-life 14.3    Original 100 mCi   Decay time 14.3 days");
+    EXPECT_EQ(trimmedRow(console, 13), Col10 + "Starting activity 100 mCi");
+    EXPECT_EQ(trimmedRow(console, 14), Col10 + "Activity remaining 50.00345 mCi");
+    EXPECT_EQ(trimmedRow(console, 16), Col10 + "(N)...Next decay period");
+    EXPECT_EQ(trimmedRow(console, 18), Col10 + "(Q)...Quit");
+    EXPECT_EQ(trimmedRow(console, 24), Col10 + "              Select Function N or Q");
+    EXPECT_EQ(trimmedRow(console, 17), "") << "the period prompt is cleared";
+    EXPECT_EQ(inkOf(14, 10), 15);
+    EXPECT_EQ(console.palette[0], 1);
+
+    EXPECT_EQ(logBytes(),
+              Rule +
+                  "Half-life:     14.3         length of Decay:             14.3 \r\n"
+                  "Startdate:                  Starting Activity:           100          mCi\r\n"
+                  "End Date:     manual entry  Remaining activity:          50.00345     mCi\r\n");
+
+    // Other keys are ignored on the result screen; Q returns.
+    restart();
+    EXPECT_TRUE(run("p100\rmCi\rt14.3\rx\r\x1b[Aq"));
+    EXPECT_EQ(logLines().size(), 4u);
+}
+
+struct ResultCase {
+    const char* keys;       // up to the result screen, Q ending the call
+    const char* remaining;  // the activity's number text, on screen and in the log
+};
+
+class DecayResult : public DecaySession, public ::testing::WithParamInterface<ResultCase> {};
+
+TEST_P(DecayResult, IsShownAndLoggedWithTheSameText) {
+    ASSERT_TRUE(run(GetParam().keys));
+    const std::string remaining = GetParam().remaining;
+    EXPECT_EQ(trimmedRow(console, 14), Col10 + "Activity remaining" + remaining + " mCi");
+    const std::vector<std::string> lines = logLines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[3].substr(56), remaining + std::string(14 - remaining.size(), ' ') + "mCi");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Results, DecayResult,
+    ::testing::Values(ResultCase{"h1\rmCi\rt4526\rq", " .5000346"},    // not .5
+                      ResultCase{"i250\rmCi\rt365\rq", " 3.688558"},   // not 3.68701
+                      ResultCase{"p100\rmCi\rt-14.3\rq", " 199.9863"},  // a negative period
+                      ResultCase{"P100\rmCi\rT10000\rQ", " 0"},         // too small: 0
+                      ResultCase{"u-14.3\r100\rmCi\rt14.3\rq", " 199.9863"}));
+
+TEST_F(DecaySession, CalendarPeriodLogsBothDates) {
+    ASSERT_TRUE(run("c2\rmCi\rc010190\r010191\rq"));
+    EXPECT_EQ(trimmedRow(console, 10),
+              Col10 + "Half-life 28    Original 2 mCi   Decay time 365 days");
+    const std::vector<std::string> lines = logLines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1], "Half-life:     28           length of Decay:             365 ");
+    EXPECT_EQ(lines[2].substr(0, 28), "Startdate:    010190        ");
+    EXPECT_EQ(lines[3].substr(0, 28), "End Date:     010191        ");
+}
+
+TEST_F(DecaySession, PeriodScreenWaitsForANonZeroPeriod) {
+    const std::string keys = "p100\rmCi\rx";  // an ignored key first
+    EXPECT_FALSE(run(keys));
+    EXPECT_EQ(trimmedRow(console, 3), std::string(19, ' ') + "Calculation of Remaining Isotope Activity");
+    EXPECT_EQ(trimmedRow(console, 10), Col10 + "(T)...User specified decay period in days");
+    EXPECT_EQ(trimmedRow(console, 12), Col10 + "(C)...Decay period calculated between 2 calendar dates");
+    EXPECT_EQ(trimmedRow(console, 14), Col10 + "              Select Function C or T");
+    EXPECT_EQ(inkOf(3, 20), 1);
+    EXPECT_EQ(console.palette[0], 11);
+
+    restart();
+    EXPECT_FALSE(run(keys + "t0\r"));  // a typed 0 waits for the next key
+    EXPECT_EQ(trimmedRow(console, 3), "") << "T clears the period screen";
+    EXPECT_EQ(trimmedRow(console, 17), Col10 + "          User specified decay period");
+    EXPECT_EQ(trimmedRow(console, 19), Col10 + "          Type in length of decay in days:? 0");
+
+    restart();
+    EXPECT_FALSE(run(keys + "t0\rc010190\r010190\r"));  // two equal dates: 0 again
+    EXPECT_EQ(trimmedRow(console, 15), Col10 + "Year value cannot exceed 99");
+    EXPECT_EQ(trimmedRow(console, 17), Col10 + "Start Date for Isotope Decay (XXXXXX)? 010190");
+    EXPECT_EQ(trimmedRow(console, 19), Col10 + "End Date for Isotope Decay (XXXXXX)? 010190");
+    EXPECT_EQ(logBytes(), "");
+
+    restart();
+    EXPECT_FALSE(run(keys + "t0\rc010190\r010190\rt5\r"));
+    EXPECT_EQ(trimmedRow(console, 10), Col10 + "Half-life 14.3    Original 100 mCi   Decay time 5 days");
+    EXPECT_EQ(logLines().size(), 4u);
+}
+
+TEST_F(DecaySession, NextPeriodReusesThePeriodAndDatesOnAnyOtherKey) {
+    ASSERT_TRUE(run("p100\rmCi\rc010190\r010191\rn50\ruCi\rxq"));
+    EXPECT_EQ(trimmedRow(console, 10),
+              Col10 + "Half-life 14.3    Original 50 uCi   Decay time 365 days");
+    const std::vector<std::string> lines = logLines();
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[5], lines[1]) << "the same half-life and period";
+    EXPECT_EQ(lines[6].substr(0, 28), "Startdate:    010190        ");
+    EXPECT_EQ(lines[6].substr(56), " 50           uCi");
+    EXPECT_EQ(lines[7].substr(0, 28), "End Date:     010191        ");
+    // The number ends its zone: a whole empty zone follows before the unit.
+    EXPECT_EQ(lines[7].substr(56), " 1.037774E-06 " + std::string(14, ' ') + "uCi");
+}
+
+TEST_F(DecaySession, NextPeriodAsksTheActivityAgainOnAClearedScreen) {
+    EXPECT_FALSE(run("p100\rmCi\rt14.3\rn"));
+    EXPECT_EQ(trimmedRow(console, 17), Col10 + "Original Activity =?");
+    EXPECT_EQ(trimmedRow(console, 10), "");
+    EXPECT_EQ(console.palette[0], 1);
+}
+
+TEST_F(DecaySession, QuitOnTheHalfLifeScreenAsksNothing) {
+    for (const char* keys : {"q", "\r9Q", "u0\r"}) {
+        restart();
+        ASSERT_TRUE(run(std::string(keys) + "Z")) << keys;
+        ASSERT_EQ(console.keys.size(), 1u) << keys;
+        EXPECT_EQ(console.keys.front().character, 'Z');
+    }
+    EXPECT_EQ(logBytes(), "");
+}
+
+TEST_F(DecaySession, ZeroActivityReturnsAfterThePeriodWithoutARecord) {
+    ASSERT_TRUE(run("p0\rmCi\rt14.3\rZ"));
+    ASSERT_EQ(console.keys.size(), 1u);
+    EXPECT_EQ(trimmedRow(console, 17), "") << "the screen is cleared";
+    EXPECT_EQ(logBytes(), "");
+}
+
+TEST_F(DecaySession, UnitOfTheWrongLengthIsBlankedAndAskedAgain) {
+    const std::string keys = "p100\rmC\rmCixyz\r";
+    EXPECT_FALSE(run(keys));
+    EXPECT_EQ(trimmedRow(console, 19), Col10 + "Units (XXX)?");
+    restart();
+    EXPECT_FALSE(run(keys + "mCi\r"));
+    EXPECT_EQ(trimmedRow(console, 14), Col10 + "              Select Function C or T");
+}
+
+// Mended: a negative activity is refused at its prompt instead of ending the run.
+TEST_F(DecaySession, NegativeActivityIsBlankedAndAskedAgain) {
+    EXPECT_FALSE(run("p-123456\r"));
+    EXPECT_EQ(trimmedRow(console, 17), Col10 + "Original Activity =?");
+    EXPECT_EQ(trimmedRow(console, 18), "");
+    EXPECT_EQ(console.cursorRow, 17);
+    EXPECT_EQ(console.cursorColumn, 31);
+    restart();
+    EXPECT_FALSE(run("p-123456\r1\r"));
+    EXPECT_EQ(trimmedRow(console, 17), Col10 + "Original Activity =? 1");
+    restart();
+    ASSERT_TRUE(run("p-123456\r1\rmCi\rt14.3\rq"));
+    EXPECT_EQ(trimmedRow(console, 13), Col10 + "Starting activity 1 mCi");
+    EXPECT_EQ(logLines().size(), 4u);
+}
+
+// Mended: a step beyond the single range ends the calculation like the guard.
+TEST_F(DecaySession, OverflowReturnsWithoutAResultOrRecord) {
+    ASSERT_TRUE(run("p100\rmCi\rt-10000\rZ"));
+    ASSERT_EQ(console.keys.size(), 1u);
+    EXPECT_EQ(trimmedRow(console, 14), "");
+    EXPECT_EQ(trimmedRow(console, 19), "") << "the screen is cleared";
+    EXPECT_EQ(logBytes(), "");
+}
+
+}  // namespace
