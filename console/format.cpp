@@ -1,5 +1,346 @@
 #include "console/format.h"
-// placeholder until written
-std::string formatNumber(float) { return " 0"; }
-NumberScan scanNumber(const std::string&, std::size_t start) { NumberScan s; s.end = start; return s; }
-double parseNumber(const std::string&) { return 0; }
+
+#include <algorithm>
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "console/runerror.h"
+
+// Both directions work from exact values: a single widened to double is
+// expanded into all its decimal digits, and a scanned decimal is scaled by an
+// exact power of ten, so every rounding happens once, where it is meant to.
+
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "the scanned product is rounded to a 64-bit significand");
+
+namespace {
+
+// An unsigned integer of any size: 32-bit limbs, least significant first.
+using Limbs = std::vector<std::uint32_t>;
+
+void multiplySmall(Limbs& number, std::uint32_t factor) {
+    std::uint64_t carry = 0;
+    for (std::uint32_t& limb : number) {
+        std::uint64_t product = std::uint64_t{limb} * factor + carry;
+        limb = static_cast<std::uint32_t>(product);
+        carry = product >> 32;
+    }
+    if (carry != 0) number.push_back(static_cast<std::uint32_t>(carry));
+}
+
+// Divides in place; returns the remainder.
+std::uint32_t divideSmall(Limbs& number, std::uint32_t divisor) {
+    std::uint64_t remainder = 0;
+    for (std::size_t i = number.size(); i-- > 0;) {
+        std::uint64_t part = (remainder << 32) | number[i];
+        number[i] = static_cast<std::uint32_t>(part / divisor);
+        remainder = part % divisor;
+    }
+    while (!number.empty() && number.back() == 0) number.pop_back();
+    return static_cast<std::uint32_t>(remainder);
+}
+
+void shiftLeft(Limbs& number, int bits) {
+    number.insert(number.begin(), static_cast<std::size_t>(bits / 32), 0);
+    multiplySmall(number, std::uint32_t{1} << (bits % 32));
+}
+
+void multiplyByPower(Limbs& number, std::uint32_t base, int exponent) {
+    for (int i = 0; i < exponent; ++i) multiplySmall(number, base);
+}
+
+Limbs toLimbs(std::uint64_t value) {
+    Limbs number;
+    for (; value != 0; value >>= 32) number.push_back(static_cast<std::uint32_t>(value));
+    return number;
+}
+
+int bitLength(const Limbs& number) {
+    if (number.empty()) return 0;
+    return static_cast<int>(32 * (number.size() - 1)) + std::bit_width(number.back());
+}
+
+bool bitAt(const Limbs& number, int index) {
+    return (number[index / 32] >> (index % 32)) & 1;
+}
+
+// All decimal digits of a number that is not zero, most significant first.
+std::string decimalDigits(Limbs number) {
+    std::string digits;
+    while (!number.empty()) {
+        std::uint32_t group = divideSmall(number, 1000000000);
+        for (int i = 0; i < 9; ++i, group /= 10) digits.push_back(static_cast<char>('0' + group % 10));
+    }
+    while (digits.back() == '0') digits.pop_back();  // the zeros padding the top group
+    return std::string(digits.rbegin(), digits.rend());
+}
+
+// The exact decimal expansion of a positive single: the value is
+// 0.digits times 10 to the power exponent.
+void exactDigits(float magnitude, std::string& digits, int& exponent) {
+    std::uint32_t bits = std::bit_cast<std::uint32_t>(magnitude);
+    std::uint32_t fraction = bits & 0x7FFFFF;
+    int biased = static_cast<int>(bits >> 23);
+    // magnitude = significand * 2^power
+    std::uint32_t significand = biased == 0 ? fraction : fraction | 0x800000;
+    int power = biased == 0 ? -149 : biased - 150;
+    Limbs number{significand};
+    if (power >= 0) {
+        multiplyByPower(number, 2, power);
+        digits = decimalDigits(number);
+        exponent = static_cast<int>(digits.size());
+    } else {
+        // m * 2^-k = m * 5^k / 10^k
+        multiplyByPower(number, 5, -power);
+        digits = decimalDigits(number);
+        exponent = static_cast<int>(digits.size()) + power;
+    }
+}
+
+// Keeps `keep` digits, rounding up when the next digit alone is 5 or more;
+// a carry out of the first digit leaves 1 and raises the exponent.
+void roundDigits(std::string& digits, int& exponent, std::size_t keep) {
+    if (digits.size() <= keep) return;
+    bool up = digits[keep] >= '5';
+    digits.resize(keep);
+    if (!up) return;
+    for (std::size_t i = keep; i-- > 0;) {
+        if (digits[i] != '9') {
+            ++digits[i];
+            return;
+        }
+        digits[i] = '0';
+    }
+    digits = "1";
+    ++exponent;
+}
+
+// The form of 0.digits times 10^exponent, without its sign.
+std::string composeForm(const std::string& digits, int exponent) {
+    int n = static_cast<int>(digits.size());
+    int k = exponent - n;  // the power of ten of the last digit
+    if (k >= -7 && exponent <= 7) {
+        if (exponent <= 0) return "." + std::string(-exponent, '0') + digits;
+        if (exponent < n) return digits.substr(0, exponent) + "." + digits.substr(exponent);
+        return digits + std::string(exponent - n, '0');
+    }
+    std::string form = digits.substr(0, 1);
+    if (n > 1) form += "." + digits.substr(1);
+    int x = exponent - 1;
+    form += x < 0 ? "E-" : "E+";
+    std::string power = std::to_string(std::abs(x));
+    if (power.size() < 2) power.insert(0, "0");
+    return form + power;
+}
+
+// The scanned number as it is read: its kept digits and where the point goes.
+struct Mantissa {
+    std::uint64_t digits = 0;  // the first 18 significant digits
+    int kept = 0;              // how many digits `digits` holds
+    int scale = 0;             // the value is digits * 10^scale
+    bool anyDigit = false;
+    bool point = false;
+    bool closed = false;  // a second point, taken before any digit, ended the number
+};
+
+struct Reader {
+    const std::string& text;
+    std::size_t pos;
+    std::size_t limit;  // at most 255 characters are read
+    int peek() const { return pos < limit ? static_cast<unsigned char>(text[pos]) : -1; }
+};
+
+void take(Reader& reader, NumberScan& scan) {
+    ++reader.pos;
+    scan.end = reader.pos;
+}
+
+// The next character of a decimal number; blanks inside it are passed over.
+int nextInNumber(Reader& reader) {
+    for (int c = reader.peek();; c = reader.peek()) {
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return c;
+        ++reader.pos;
+    }
+}
+
+bool isDigit(int c) { return c >= '0' && c <= '9'; }
+
+void readMantissa(Reader& reader, NumberScan& scan, Mantissa& mantissa) {
+    for (;;) {
+        int c = nextInNumber(reader);
+        if (isDigit(c)) {
+            take(reader, scan);
+            mantissa.anyDigit = true;
+            if (mantissa.kept == 0 && c == '0') {
+                if (mantissa.point) --mantissa.scale;
+            } else if (mantissa.kept < 18) {
+                mantissa.digits = mantissa.digits * 10 + static_cast<std::uint64_t>(c - '0');
+                ++mantissa.kept;
+                if (mantissa.point) --mantissa.scale;
+            } else if (!mantissa.point) {
+                ++mantissa.scale;  // a digit past the 18th counts as a zero
+            }
+        } else if (c == '.' && !mantissa.point) {
+            take(reader, scan);
+            mantissa.point = true;
+        } else {
+            if (c == '.' && !mantissa.anyDigit) {
+                take(reader, scan);
+                mantissa.closed = true;
+            }
+            return;
+        }
+    }
+}
+
+// "E" or "D", a sign and digits; the value is held within -32767 to 32767.
+int readExponent(Reader& reader, NumberScan& scan, bool& written) {
+    int c = nextInNumber(reader);
+    if (c != 'E' && c != 'e' && c != 'D' && c != 'd') return 0;
+    take(reader, scan);
+    written = true;
+    c = nextInNumber(reader);
+    bool negative = c == '-';
+    if (c == '+' || c == '-') take(reader, scan);
+    int value = 0;
+    for (c = nextInNumber(reader); isDigit(c); c = nextInNumber(reader)) {
+        take(reader, scan);
+        value = std::min(value * 10 + (c - '0'), 32767);
+    }
+    return negative ? -value : value;
+}
+
+// digits * 10^power rounded to a 64-bit significand, then to the nearest
+// double. The power of ten is never approximated (a table or repeated
+// squaring in long double would round it first): the product is formed as
+// an exact big integer, or for a negative power the digits, shifted left,
+// are divided by ten exactly with the remainder kept as a sticky bit, so the
+// 64-bit rounding is that of the exact product.
+double scaledProduct(std::uint64_t digits, int power) {
+    Limbs number = toLimbs(digits);
+    int shift = 0;
+    bool sticky = false;
+    if (power >= 0) {
+        multiplyByPower(number, 10, power);
+    } else {
+        shift = 4 * -power + 64;  // leaves a quotient of well over 64 bits
+        shiftLeft(number, shift);
+        for (int i = 0; i < -power; ++i) sticky |= divideSmall(number, 10) != 0;
+    }
+    int length = bitLength(number);
+    int drop = std::max(0, length - 64);
+    std::uint64_t significand = 0;
+    for (int i = length - 1; i >= drop; --i) significand = significand << 1 | bitAt(number, i);
+    if (drop > 0) {
+        bool half = bitAt(number, drop - 1);
+        for (int i = 0; i < drop - 1 && !sticky; ++i) sticky = bitAt(number, i);
+        if (half && (sticky || (significand & 1)) && ++significand == 0) {
+            significand = std::uint64_t{1} << 63;
+            ++drop;
+        }
+    }
+    long double product = std::ldexp(static_cast<long double>(significand), drop - shift);
+    return static_cast<double>(product);
+}
+
+// The magnitude of a decimal number; one at the double limit is held there.
+double decimalMagnitude(const Mantissa& mantissa, int exponent, bool& tooLarge) {
+    if (mantissa.kept == 0) return 0;
+    std::uint64_t padded = mantissa.digits;
+    for (int i = mantissa.kept; i < 18; ++i) padded *= 10;
+    int power = std::clamp(mantissa.scale - (18 - mantissa.kept) + exponent, -346, 314);
+    double magnitude = scaledProduct(padded, power);
+    tooLarge = magnitude >= DBL_MAX;
+    return tooLarge ? DBL_MAX : magnitude;
+}
+
+void takeTypeCharacter(Reader& reader, NumberScan& scan, int c) {
+    if (c == '#' || c == '!' || c == '%' || c == '&') {
+        take(reader, scan);
+        scan.typeCharacter = static_cast<char>(c);
+    }
+}
+
+void scanDecimal(Reader& reader, NumberScan& scan) {
+    int c = nextInNumber(reader);
+    bool negative = c == '-';
+    if (c == '+' || c == '-') take(reader, scan);
+    Mantissa mantissa;
+    readMantissa(reader, scan, mantissa);
+    bool exponentWritten = false;
+    int exponent = mantissa.closed ? 0 : readExponent(reader, scan, exponentWritten);
+    double magnitude = decimalMagnitude(mantissa, exponent, scan.tooLarge);
+    scan.value = negative ? -magnitude : magnitude;
+    bool whole = mantissa.anyDigit && !mantissa.point && !exponentWritten;
+    scan.wholeForm16 = whole && scan.value >= -32768 && scan.value <= 32767;
+    scan.wholeForm32 = whole && scan.value >= -2147483648.0 && scan.value <= 2147483647.0;
+    takeTypeCharacter(reader, scan, nextInNumber(reader));
+}
+
+int digitValue(int c, unsigned radix) {
+    int value = isDigit(c) ? c - '0' : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
+    return value >= 0 && value < static_cast<int>(radix) ? value : -1;
+}
+
+// "&H" hexadecimal, "&O" (or "&" alone) octal: no blanks, 16 bits unless the
+// value needs 32 or the type character "&" asks for them.
+void scanRadix(Reader& reader, NumberScan& scan) {
+    take(reader, scan);
+    unsigned radix = 8;
+    int c = reader.peek();
+    if (c == 'H' || c == 'h') radix = 16;
+    if (radix == 16 || c == 'O' || c == 'o') take(reader, scan);
+    c = reader.peek();
+    bool negative = c == '-';
+    if (c == '+' || c == '-') take(reader, scan);
+    std::uint32_t bits = 0;  // digits past 32 bits wrap
+    for (int digit = digitValue(reader.peek(), radix); digit >= 0; digit = digitValue(reader.peek(), radix)) {
+        take(reader, scan);
+        bits = bits * radix + static_cast<std::uint32_t>(digit);
+    }
+    if (negative) bits = 0 - bits;
+    takeTypeCharacter(reader, scan, reader.peek());
+    bool narrow = (bits >> 16) == 0 && scan.typeCharacter != '&';
+    std::int32_t number = narrow ? static_cast<std::int16_t>(bits) : static_cast<std::int32_t>(bits);
+    scan.value = number;
+    scan.wholeForm16 = number >= -32768 && number <= 32767;
+    scan.wholeForm32 = true;
+}
+
+}  // namespace
+
+std::string formatNumber(float value) {
+    if (value == 0) return " 0";
+    std::string digits;
+    int exponent = 0;
+    exactDigits(std::fabs(value), digits, exponent);
+    roundDigits(digits, exponent, 16);
+    roundDigits(digits, exponent, 7);
+    while (digits.back() == '0') digits.pop_back();
+    return (value < 0 ? "-" : " ") + composeForm(digits, exponent);
+}
+
+NumberScan scanNumber(const std::string& text, std::size_t start) {
+    Reader reader{text, start, std::min(text.size(), start + 255)};
+    for (int c = reader.peek(); c == ' ' || c == '\t' || c == '\n'; c = reader.peek()) ++reader.pos;
+    NumberScan scan;
+    scan.end = reader.pos;
+    if (reader.peek() == '&') {
+        scanRadix(reader, scan);
+    } else {
+        scanDecimal(reader, scan);
+    }
+    return scan;
+}
+
+double parseNumber(const std::string& text) {
+    NumberScan scan = scanNumber(text, 0);
+    if ((scan.typeCharacter == '%' && !scan.wholeForm16) || (scan.typeCharacter == '&' && !scan.wholeForm32)) {
+        throw runError(13);
+    }
+    return scan.value;
+}
