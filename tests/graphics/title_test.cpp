@@ -2,8 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "app/title.h"
+#include "platform/snapshots.h"
 #include "tests/graphics/pixels.h"
 #include "tests/support/testconsole.h"
 
@@ -124,6 +130,26 @@ TEST(DrawEmblem, LabelBandHidesNoYellow) {
     drawEmblem(console);
     for (int y = 184; y <= 191; ++y)
         for (int x = 224; x <= 423; ++x) ASSERT_NE(pixelAt(console, x, y), Yellow) << x << "," << y;
+}
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The whole picture, palette included, against a paletted PNG kept with the
+// tests. NUCLIVO_UPDATE_GOLDEN=1 writes it afresh (look at it before committing).
+TEST(ShowTitle, MatchesTheGoldenPicture) {
+    const std::string golden = NUCLIVO_SOURCE_DIR "/tests/graphics/title.png";
+    const Console console = titleScreen();
+    if (std::getenv("NUCLIVO_UPDATE_GOLDEN")) writeFramePng(console, golden);
+    const std::string written =
+        (std::filesystem::temp_directory_path() / "nuclivo_title_test.png").string();
+    writeFramePng(console, written);
+    const std::string expected = fileBytes(golden);
+    ASSERT_FALSE(expected.empty()) << golden;
+    EXPECT_TRUE(fileBytes(written) == expected) << "the title screen differs from " << golden;
+    std::filesystem::remove(written);
 }
 
 }  // namespace
