@@ -16,26 +16,6 @@ constexpr float FullTurn = 6.2831855f;
 constexpr int MaxRadius = 32767;
 constexpr int MissingEndPosition = 65535;
 
-// The rectangle drawing may touch and the corner that coordinates count from.
-struct Clip {
-    int left, top, right, bottom;
-    int originX, originY;
-};
-
-Clip clipOf(const Console& console) {
-    const Viewport& v = console.viewport;
-    if (!v.active) return {0, 0, SurfaceWidth - 1, SurfaceHeight - 1, 0, 0};
-    return {v.x1, v.y1, v.x2, v.y2, v.relative ? v.x1 : 0, v.relative ? v.y1 : 0};
-}
-
-bool inside(const Clip& clip, int x, int y) {
-    return x >= clip.left && x <= clip.right && y >= clip.top && y <= clip.bottom;
-}
-
-void plot(Console& console, const Clip& clip, int x, int y, int colour) {
-    if (inside(clip, x, y)) pixelAt(console, x, y) = static_cast<std::uint8_t>(colour);
-}
-
 // Vertical distances are squeezed by the fixed aspect 187/256.
 int squeezed(int v) { return (187 * v + 128) / 256; }
 
@@ -80,9 +60,9 @@ bool inArc(const Arc& arc, int position) {
     return position >= arc.lower && position <= arc.upper;
 }
 
-void arcPoint(Console& console, const Clip& clip, Arc& arc, int x, int y, int position) {
+void arcPoint(Console& console, Arc& arc, int x, int y, int position) {
     if (arc.whole) {
-        plot(console, clip, x, y, arc.colour);
+        plotClipped(console, x, y, arc.colour);
         return;
     }
     for (Mark& mark : arc.marks) {
@@ -91,7 +71,7 @@ void arcPoint(Console& console, const Clip& clip, Arc& arc, int x, int y, int po
         mark.lineDrawn = true;
         return;
     }
-    if (inArc(arc, position)) plot(console, clip, x, y, arc.colour);
+    if (inArc(arc, position)) plotClipped(console, x, y, arc.colour);
 }
 
 // A horizontal stretch of row y, from x left to x right, waiting to have the
@@ -120,7 +100,6 @@ int arcPosition(float angle, int r, int e) {
 }
 
 void drawLine(Console& console, int x1, int y1, int x2, int y2, int colour) {
-    const Clip clip = clipOf(console);
     if (x2 < x1) {
         std::swap(x1, x2);
         std::swap(y1, y2);
@@ -132,7 +111,7 @@ void drawLine(Console& console, int x1, int y1, int x2, int y2, int colour) {
     if (m < dx) {
         int error = 4 * m - dx;
         for (int k = 0; k <= dx; ++k, ++x) {
-            plot(console, clip, x, y, colour);
+            plotClipped(console, x, y, colour);
             if (error < 0) {
                 error += 4 * m;
             } else {
@@ -145,7 +124,7 @@ void drawLine(Console& console, int x1, int y1, int x2, int y2, int colour) {
         // negative once m > 0 and x never moves.
         int error = 4 * dx - m;
         for (int k = 0; k <= m; ++k, y += yStep) {
-            plot(console, clip, x, y, colour);
+            plotClipped(console, x, y, colour);
             if (error < 0) {
                 error += 4 * dx;
             } else {
@@ -164,12 +143,12 @@ void drawArc(Console& console, int x, int y, float radius, std::optional<int> co
     for (const std::optional<float>& angle : {startAngle, endAngle})
         if (angle && !(std::fabs(*angle) <= FullTurn)) throw runError(5);
 
-    const Clip clip = clipOf(console);
     const int r = static_cast<int>(rounded);
     const int e = roundHalfEven(r * static_cast<double>(HalfSqrt2));
     Arc arc;
-    arc.cx = x + clip.originX;
-    arc.cy = y + clip.originY;
+    toAbsolute(console, x, y);
+    arc.cx = x;
+    arc.cy = y;
     arc.colour = colour.value_or(console.foreground);
     limitArc(arc, startAngle, endAngle, r, e);
     const int cx = arc.cx, cy = arc.cy;
@@ -177,14 +156,14 @@ void drawArc(Console& console, int x, int y, float radius, std::optional<int> co
     int px = 0, py = r, d = 1 - r;
     for (;;) {
         const int sx = squeezed(px), sy = squeezed(py);
-        arcPoint(console, clip, arc, cx + py, cy - sx, px);
-        arcPoint(console, clip, arc, cx - px, cy - sy, 2 * e + px);
-        arcPoint(console, clip, arc, cx - py, cy + sx, 4 * e + px);
-        arcPoint(console, clip, arc, cx + px, cy + sy, 6 * e + px);
-        arcPoint(console, clip, arc, cx + px, cy - sy, 2 * e - px);
-        arcPoint(console, clip, arc, cx - py, cy - sx, 4 * e - px);
-        arcPoint(console, clip, arc, cx - px, cy + sy, 6 * e - px);
-        arcPoint(console, clip, arc, cx + py, cy + sx, 8 * e - px);
+        arcPoint(console, arc, cx + py, cy - sx, px);
+        arcPoint(console, arc, cx - px, cy - sy, 2 * e + px);
+        arcPoint(console, arc, cx - py, cy + sx, 4 * e + px);
+        arcPoint(console, arc, cx + px, cy + sy, 6 * e + px);
+        arcPoint(console, arc, cx + px, cy - sy, 2 * e - px);
+        arcPoint(console, arc, cx - py, cy - sx, 4 * e - px);
+        arcPoint(console, arc, cx - px, cy + sy, 6 * e - px);
+        arcPoint(console, arc, cx + py, cy + sx, 8 * e - px);
         if (px >= py) break;
         if (d < 0) {
             d += 2 * px + 3;
@@ -197,10 +176,9 @@ void drawArc(Console& console, int x, int y, float radius, std::optional<int> co
 }
 
 void floodFill(Console& console, int x, int y, int paintColour, std::optional<int> borderColour) {
-    const Clip clip = clipOf(console);
-    x += clip.originX;
-    y += clip.originY;
-    if (!inside(clip, x, y)) return;
+    const ClipRectangle clip = clipRectangle(console);
+    toAbsolute(console, x, y);
+    if (!insideClip(console, x, y)) return;
     const std::uint8_t border = static_cast<std::uint8_t>(borderColour.value_or(paintColour));
     const std::uint8_t paint = static_cast<std::uint8_t>(paintColour);
     if (pixelAt(console, x, y) == border) return;

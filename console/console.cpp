@@ -34,25 +34,6 @@ void setUpDisplay(Console& console) {
     console.cursorColumn = 1;
 }
 
-// Viewport coordinates to absolute pixels.
-void toAbsolute(const Console& console, int& x, int& y) {
-    if (console.viewport.active && console.viewport.relative) {
-        x += console.viewport.x1;
-        y += console.viewport.y1;
-    }
-}
-
-bool insideClip(const Console& console, int x, int y) {
-    if (console.viewport.active)
-        return x >= console.viewport.x1 && x <= console.viewport.x2 && y >= console.viewport.y1 &&
-               y <= console.viewport.y2;
-    return x >= 0 && x < SurfaceWidth && y >= 0 && y < SurfaceHeight;
-}
-
-void plotClipped(Console& console, int x, int y, int colour) {
-    if (insideClip(console, x, y)) pixelAt(console, x, y) = static_cast<std::uint8_t>(colour);
-}
-
 bool onSurface(int x, int y) { return x >= 0 && x < SurfaceWidth && y >= 0 && y < SurfaceHeight; }
 
 const std::uint8_t* glyphOf(const Console& console, std::uint8_t character) {
@@ -151,6 +132,28 @@ Key takeKeyWhenAvailable(Console& console) {
 }
 
 }  // namespace
+
+void toAbsolute(const Console& console, int& x, int& y) {
+    if (console.viewport.active && console.viewport.relative) {
+        x += console.viewport.x1;
+        y += console.viewport.y1;
+    }
+}
+
+ClipRectangle clipRectangle(const Console& console) {
+    const Viewport& v = console.viewport;
+    if (!v.active) return {0, 0, SurfaceWidth - 1, SurfaceHeight - 1};
+    return {v.x1, v.y1, v.x2, v.y2};
+}
+
+bool insideClip(const Console& console, int x, int y) {
+    const ClipRectangle clip = clipRectangle(console);
+    return x >= clip.left && x <= clip.right && y >= clip.top && y <= clip.bottom;
+}
+
+void plotClipped(Console& console, int x, int y, int colour) {
+    if (insideClip(console, x, y)) pixelAt(console, x, y) = static_cast<std::uint8_t>(colour);
+}
 
 std::array<std::uint8_t, 16> defaultPalette() {
     return {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};

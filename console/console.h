@@ -133,6 +133,16 @@ void drawArc(Console& console, int x, int y, float radius, std::optional<int> co
 void floodFill(Console& console, int x, int y, int paintColour,
                std::optional<int> borderColour = std::nullopt);
 
+// Graphics coordinates: viewport offsets to absolute pixels, and the
+// rectangle drawing is clipped to (the viewport, or the whole surface).
+struct ClipRectangle {
+    int left, top, right, bottom;
+};
+void toAbsolute(const Console& console, int& x, int& y);
+ClipRectangle clipRectangle(const Console& console);
+bool insideClip(const Console& console, int x, int y);
+void plotClipped(Console& console, int x, int y, int colour);
+
 inline std::uint8_t& pixelAt(Console& console, int x, int y) {
     return console.pixels[static_cast<std::size_t>(y) * SurfaceWidth + x];
 }
