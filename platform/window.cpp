@@ -31,7 +31,6 @@ constexpr int BeepMs = 200;
 bool initVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C is the program's own
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
@@ -230,10 +229,10 @@ private:
 }  // namespace
 
 bool windowAvailable() {
-    if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
-    const bool available = initVideo();
-    if (available) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return available;
+    const bool open = SDL_WasInit(SDL_INIT_VIDEO);
+    if (!initVideo()) return false;
+    if (!open) SDL_QuitSubSystem(SDL_INIT_VIDEO);  // makeWindowDisplay opens it again
+    return true;
 }
 
 std::unique_ptr<Display> makeWindowDisplay() {

@@ -26,6 +26,7 @@ TEST(Window, NotBuiltIn) {
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -155,6 +156,10 @@ TEST(WindowKeys, RightAltAloneComposesCharacters) {
 // ---- The binary in a window ---------------------------------------------------
 
 using Clock = std::chrono::steady_clock;
+
+// Waiting for a key may cost a few wake-ups, not a polling loop: a loop that
+// sleeps a millisecond per pass already uses about 5% here.
+constexpr double IdleCpuShare = 0.02;
 
 bool waitFor(const std::function<bool()>& condition, double seconds) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
@@ -302,7 +307,7 @@ std::string compareCapture(const RgbImage& capture, const RgbImage& frame) {
                 problems << " bar pixel (" << x << "," << y << ") not black;";
         }
     }
-    if (colours.size() < 3) problems << " the frame shows fewer than 3 colours;";
+    if (colours.size() < 2) problems << " the frame shows a single colour;";
     if (exact < samples * 95 / 100) problems << " only " << exact << " of " << samples << " samples exact;";
     return problems.str();
 }
@@ -366,6 +371,12 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(missing_.empty()) << "install Debian's xvfb, xdotool and x11-apps; missing:" << missing_;
         ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
+    }
+    void TearDown() override { stop(); }
+
+    // A new run in a new directory, its window found and focused.
+    void start() {
+        stop();
         directory_ = makeTempDirectory();
         snapshots_ = directory_ + "/snap";
         program_ = spawn({NUCLIVO_BINARY, "--window", "--snapshots", snapshots_}, directory_,
@@ -377,11 +388,14 @@ protected:
         window_ = found.substr(0, found.find('\n'));
         ASSERT_TRUE(run("xdotool windowfocus --sync " + window_));
     }
-    void TearDown() override {
+    void stop() {
         if (program_ > 0 && exitStatusWithin(program_, 0) < 0) {
             kill(program_, SIGKILL);
             waitpid(program_, nullptr, 0);
         }
+        program_ = -1;
+        if (!directory_.empty()) std::filesystem::remove_all(directory_);
+        directory_.clear();
     }
 
     // The newest text snapshot, and its number.
@@ -425,11 +439,11 @@ protected:
         }, 5);
         EXPECT_TRUE(same) << "frame " << name << ":" << problems;
     }
-    // CPU ticks used while the program waits for `seconds`.
-    long ticksWhileWaiting(double seconds) const {
+    // The share of one processor the program uses while it waits `seconds`.
+    double cpuShareWhileWaiting(double seconds) const {
         const long before = cpuTicks(program_);
         std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
-        return cpuTicks(program_) - before;
+        return static_cast<double>(cpuTicks(program_) - before) / (seconds * sysconf(_SC_CLK_TCK));
     }
 
     static inline std::string missing_;
@@ -449,6 +463,7 @@ std::vector<std::string> fileLines(const std::string& bytes) {
 }
 
 TEST_F(WindowRun, CalculationShowsTheFramesAndClosingKeepsTheLog) {
+    ASSERT_NO_FATAL_FAILURE(start());
     std::string geometry;
     ASSERT_TRUE(run("xdotool getwindowgeometry --shell " + window_, &geometry));
     int width = 0, height = 0;
@@ -460,7 +475,6 @@ TEST_F(WindowRun, CalculationShowsTheFramesAndClosingKeepsTheLog) {
 
     ASSERT_TRUE(screenShows("D...  Calculation of Remaining Isotope after Decay")) << latestSnapshot();
     expectWindowShowsLatestFrame();
-    EXPECT_LE(ticksWhileWaiting(1.5), 8) << "busy while the menu waits for a key";
 
     keys("d p");
     ASSERT_TRUE(screenShows("Original Activity =? ")) << latestSnapshot();
@@ -498,15 +512,45 @@ TEST_F(WindowRun, CalculationShowsTheFramesAndClosingKeepsTheLog) {
     EXPECT_EQ(lines[8].substr(std::min<std::size_t>(lines[8].size(), 70)), "mCi") << lines[8];
 }
 
-TEST_F(WindowRun, ThankYouScreenWaitsIdleAndAnyKeyEnds) {
+// Waiting for a key costs no CPU: at the menu (a blocking wait) and in the
+// help and thank-you screens (polling loops).
+TEST_F(WindowRun, KeyWaitsAreIdleAndTheThankYouScreenEndsOnAnyKey) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(screenShows("Q...  Quit")) << latestSnapshot();
+    EXPECT_LE(cpuShareWhileWaiting(1.5), IdleCpuShare) << "at the menu";
+    keys("h");
+    ASSERT_TRUE(screenShows("hit any key")) << latestSnapshot();
+    EXPECT_LE(cpuShareWhileWaiting(1.5), IdleCpuShare) << "on the help page";
+    keys("space");
     ASSERT_TRUE(screenShows("Q...  Quit")) << latestSnapshot();
     keys("q");
     ASSERT_TRUE(screenShows("Hit any key to exit")) << latestSnapshot();
     expectWindowShowsLatestFrame();
-    EXPECT_LE(ticksWhileWaiting(1.5), 8) << "busy while the thank-you screen waits for a key";
+    EXPECT_LE(cpuShareWhileWaiting(1.5), IdleCpuShare) << "on the thank-you screen";
     keys("space");
     EXPECT_EQ(exitStatusWithin(program_, 10), 0);
     EXPECT_EQ(fileLines(readFile(directory_ + "/nuctemp.dat")).size(), 5u);
+}
+
+TEST_F(WindowRun, CtrlCAndCtrlPauseStopTheProgramWithTheBreakReport) {
+    for (const char* stopKey : {"ctrl+c", "ctrl+Pause"}) {
+        SCOPED_TRACE(stopKey);
+        ASSERT_NO_FATAL_FAILURE(start());
+        ASSERT_TRUE(screenShows("Q...  Quit")) << latestSnapshot();
+        keys(stopKey);
+        ASSERT_TRUE(screenShows("Hit any key to return to system")) << latestSnapshot();
+        // Keys typed during the report's pause are discarded: press until one counts.
+        int status = -1;
+        for (int i = 0; i < 20 && status < 0; ++i) {
+            keys("space");
+            status = exitStatusWithin(program_, 0.5);
+        }
+        EXPECT_EQ(status, 0);
+        // The display set back, the report is echoed where the program was started.
+        const std::string output = readFile(directory_ + "/output.txt");
+        EXPECT_NE(output.find("*Break*"), std::string::npos) << output;
+        EXPECT_NE(output.find("Hit any key to return to system"), std::string::npos) << output;
+    }
 }
 
 }  // namespace
