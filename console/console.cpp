@@ -14,6 +14,8 @@ void require(bool condition) {
     if (!condition) throw runError(5);
 }
 
+constexpr int PollWaitMs = 20;
+
 int cellHeightOf(const Console& console) { return console.textRows == 43 ? 8 : 14; }
 
 void fillRectangle(Console& console, int x1, int y1, int x2, int y2, int colour) {
@@ -327,7 +329,9 @@ std::string pollKey(Console& console) {
     presentFrame(console);
     if (console.keys.empty()) {
         if (!console.display) throw BreakStop{};  // no key can ever arrive
-        collect(console, 1);                       // yields about a millisecond
+        // Screens poll in a loop until a key comes: a short wait here keeps
+        // that loop from using the processor while nothing is typed.
+        collect(console, PollWaitMs);
         checkBreak();
         if (console.keys.empty()) return {};
     }
