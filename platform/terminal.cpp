@@ -3,6 +3,7 @@
 // the alternate screen, set back on every road out, signals included.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -35,8 +36,11 @@ constexpr int NeededRows = 43;
 constexpr auto EscapeTimeout = std::chrono::milliseconds(50);
 // Frames asked for faster than this (a polling loop) are merged: the last
 // one is shown when the interval is over.
-constexpr auto FrameInterval = std::chrono::milliseconds(10);
+constexpr auto FrameInterval = std::chrono::milliseconds(25);
 constexpr std::uint8_t CtrlC = 3;
+constexpr unsigned long TimerSlackNs = 9000000;
+// Past this many changed cells one pass over the whole frame is cheaper.
+constexpr int WholeFrameCells = 4 * TextColumns;
 
 const char EnterSequence[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
 // Ends a frame that a signal may have cut short, then sets everything back.
@@ -138,6 +142,9 @@ public:
     TerminalDisplay() {
         decoder_.escapeMeansAlt = true;  // ESC then a key, within the timeout, is Alt with it
         enterRawMode();
+        // Short waits (a polling key loop asks for a millisecond at a time)
+        // may end a little late, so that an idle program wakes rarely.
+        ::prctl(PR_SET_TIMERSLACK, TimerSlackNs);
         ::pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC);
         handle(SIGINT, onInterrupt, SA_RESTART);
         handle(SIGWINCH, onResize, SA_RESTART);
@@ -214,39 +221,48 @@ private:
         else showNotice();
     }
 
-    // Classifies again only the cells whose pixels changed since the last frame.
-    void updateLooks(const Console& console) {
+    // Classifies again only the cells whose pixels changed since the last
+    // frame, or the whole frame when much of it changed; false when no
+    // pixel changed.
+    bool updateLooks(const Console& console) {
         const int gridRows = cellGridRows(console), height = cellHeight(console);
-        if (gridRows != lookRows_ || height != lookHeight_ || pixels_.size() != console.pixels.size()) {
-            looks_ = classifyFrame(console);
-            pixels_ = console.pixels;
-            lookRows_ = gridRows;
-            lookHeight_ = height;
-            return;
-        }
-        for (int y = 0; y < gridRows * height; ++y) {
+        bool whole = gridRows != lookRows_ || height != lookHeight_ || pixels_.size() != console.pixels.size();
+        std::vector<bool> changed(static_cast<std::size_t>(gridRows) * TextColumns, false);
+        int changedCount = 0;
+        for (int y = 0; y < gridRows * height && !whole; ++y) {
             std::uint8_t* before = &pixels_[static_cast<std::size_t>(y) * SurfaceWidth];
             const std::uint8_t* now = &console.pixels[static_cast<std::size_t>(y) * SurfaceWidth];
             if (std::memcmp(before, now, SurfaceWidth) == 0) continue;
             for (int column = 0; column < TextColumns; ++column) {
-                if (std::memcmp(before + column * 8, now + column * 8, 8) == 0) continue;
-                looks_[static_cast<std::size_t>(y / height) * TextColumns + column] =
-                    classifyCell(console, y / height, column);
+                const std::size_t cell = static_cast<std::size_t>(y / height) * TextColumns + column;
+                if (changed[cell] || std::memcmp(before + column * 8, now + column * 8, 8) == 0) continue;
+                changed[cell] = true;
+                ++changedCount;
             }
             std::memcpy(before, now, SurfaceWidth);
         }
+        if (whole || changedCount > WholeFrameCells) {
+            looks_ = classifyFrame(console);
+            pixels_ = console.pixels;
+            lookRows_ = gridRows;
+            lookHeight_ = height;
+            return true;
+        }
+        for (std::size_t cell = 0; cell < changed.size(); ++cell)
+            if (changed[cell])
+                looks_[cell] = classifyCell(console, static_cast<int>(cell / TextColumns),
+                                            static_cast<int>(cell % TextColumns));
+        return changedCount > 0;
     }
 
     void showFrame(const Console& console) {
         framePending_ = false;
         lastFrame_ = Clock::now();
         if (!terminalActive || !fits()) return;
-        updateLooks(console);
-        std::array<std::uint32_t, 16> paletteRgb{};
-        for (int i = 0; i < 16; ++i) paletteRgb[i] = displayValueRgb(console.palette[i]);
-        std::vector<TerminalCell> frame(looks_.size());
-        for (std::size_t i = 0; i < looks_.size(); ++i) frame[i] = resolveCell(looks_[i], paletteRgb);
-        writeAll(renderFrame(screen_, frame));
+        const bool changed = updateLooks(console);
+        if (!changed && console.palette == palette_ && screen_.rows > 0) return;  // a polling loop's frame
+        palette_ = console.palette;
+        writeAll(renderFrame(screen_, terminalFrame(looks_, console.palette)));
     }
 
     void takeBytes(const std::uint8_t* bytes, std::size_t count, Console& console) {
@@ -311,6 +327,7 @@ private:
 
     std::vector<std::uint8_t> pixels_;  // the surface as last classified
     std::vector<CellLook> looks_;
+    std::array<std::uint8_t, 16> palette_{};  // as last shown
     int lookRows_ = 0, lookHeight_ = 0;
     bool framePending_ = false;
     Clock::time_point lastFrame_{};

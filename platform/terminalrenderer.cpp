@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/cp437.h"  // for appendUtf8
+#include "console/console.h"  // for displayValueRgb
+#include "platform/cp437.h"    // for appendUtf8
 
 namespace {
 
@@ -12,6 +13,9 @@ constexpr int ScrollOverheadCells = 16;
 // Below this many changed cells a scroll cannot pay for itself.
 constexpr int ScrollWorthCells = 2 * TerminalColumns;
 constexpr int MaxScrollRows = 8;
+constexpr int MinBlankRun = 4;
+// Cost, in cells of output, of erasing the whole screen in one colour.
+constexpr int ScreenEraseCostCells = 40;
 
 bool isSolid(const TerminalCell& cell) {
     return cell.symbol == U' ' && cell.foreground == cell.background;
@@ -84,8 +88,22 @@ bool appendInCurrentColours(const TerminalScreen& screen, const TerminalCell& ce
     return false;
 }
 
-void appendCell(TerminalScreen& screen, const TerminalCell& cell, std::string& out) {
-    if (appendInCurrentColours(screen, cell, out)) return;
+// Cells from `index` on its row that are to be sent and equal to it.
+int runLength(const TerminalScreen& screen, const std::vector<TerminalCell>& frame, std::size_t index) {
+    const std::size_t rowEnd = (index / TerminalColumns + 1) * TerminalColumns;
+    int length = 0;
+    for (std::size_t i = index; i < rowEnd && frame[i] == frame[index] && !(screen.cells[i] == frame[i]); ++i) ++length;
+    return length;
+}
+
+void appendCell(TerminalScreen& screen, const std::vector<TerminalCell>& frame, std::size_t index, std::string& out) {
+    const TerminalCell& cell = frame[index];
+    // A run of one colour is sent as spaces on that background, so that the
+    // terminal's text reads as blanks; a short one may use the full block.
+    const bool blanksOnBackground = isSolid(cell) &&
+                                    !(screen.backgroundKnown && screen.background == cell.background) &&
+                                    runLength(screen, frame, index) >= MinBlankRun;
+    if (!blanksOnBackground && appendInCurrentColours(screen, cell, out)) return;
     const bool setForeground =
         !isSolid(cell) && !(screen.foregroundKnown && screen.foreground == cell.foreground);
     const bool setBackground = !(screen.backgroundKnown && screen.background == cell.background);
@@ -179,6 +197,61 @@ void scrollIfCheaper(TerminalScreen& screen, const std::vector<TerminalCell>& fr
     std::fill(rowStart(bestTop + bestLength), rowStart(bottom + 1), TerminalCell{});
 }
 
+// Sets the background for an erase, which fills with it (terminals erase in
+// the current background colour).
+void setBackground(TerminalScreen& screen, std::uint32_t colour, std::string& out) {
+    if (screen.backgroundKnown && screen.background == colour) return;
+    out += "\x1b[48;2;";
+    appendRgb(out, colour);
+    out += 'm';
+    screen.backgroundKnown = true;
+    screen.background = colour;
+}
+
+// When most of the screen turns to one colour (a new screen on a new
+// background), erases it all in that colour first.
+void eraseScreenIfCheaper(TerminalScreen& screen, const std::vector<TerminalCell>& frame, std::string& out) {
+    std::vector<std::pair<std::uint32_t, int>> counts;  // damaged one-colour cells per colour
+    for (std::size_t i = 0; i < frame.size(); ++i) {
+        if (screen.cells[i] == frame[i] || !isSolid(frame[i])) continue;
+        auto found = std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == frame[i].background; });
+        if (found == counts.end()) counts.emplace_back(frame[i].background, 1);
+        else ++found->second;
+    }
+    if (counts.empty()) return;
+    const auto best = *std::max_element(counts.begin(), counts.end(),
+                                        [](const auto& a, const auto& b) { return a.second < b.second; });
+    const TerminalCell blank{U' ', best.first, best.first};
+    int lost = 0;  // cells already right that the erase would spoil
+    for (std::size_t i = 0; i < frame.size(); ++i) lost += screen.cells[i] == frame[i] && !(frame[i] == blank) ? 1 : 0;
+    if (best.second - 2 * lost <= ScreenEraseCostCells) return;
+    setBackground(screen, best.first, out);
+    out += "\x1b[2J";  // the cursor stays where it is
+    std::fill(screen.cells.begin(), screen.cells.end(), blank);
+}
+
+// At a one-colour cell to be sent: erases the run of that colour from the
+// cursor (to the end of the row, or a count of cells) when that is shorter
+// than sending it. The cursor stays.
+bool eraseRun(TerminalScreen& screen, const std::vector<TerminalCell>& frame, std::size_t index, std::string& out) {
+    const TerminalCell& cell = frame[index];
+    if (!isSolid(cell)) return false;
+    const std::size_t rowEnd = (index / TerminalColumns + 1) * TerminalColumns;
+    std::size_t end = index;
+    int damaged = 0;
+    for (; end < rowEnd && frame[end] == cell; ++end) damaged += screen.cells[end] == frame[end] ? 0 : 1;
+    const int count = static_cast<int>(end - index);
+    const std::string erase = end == rowEnd ? "\x1b[K" : csi(count, 'X');
+    // An erase short of the row's end is followed by a move past it.
+    const std::size_t cost = erase.size() + (end == rowEnd ? 0 : 3);
+    if (static_cast<std::size_t>(damaged) <= cost) return false;
+    setBackground(screen, cell.background, out);
+    out += erase;
+    std::fill(screen.cells.begin() + static_cast<std::ptrdiff_t>(index),
+              screen.cells.begin() + static_cast<std::ptrdiff_t>(end), cell);
+    return true;
+}
+
 }  // namespace
 
 void forgetScreen(TerminalScreen& screen) { screen = TerminalScreen{}; }
@@ -191,23 +264,36 @@ TerminalCell resolveCell(const CellLook& look, const std::array<std::uint32_t, 1
     return {look.symbol, foreground, background};
 }
 
+std::vector<TerminalCell> terminalFrame(const std::vector<CellLook>& looks, const std::array<std::uint8_t, 16>& palette) {
+    std::array<std::uint32_t, 16> paletteRgb{};
+    for (std::size_t i = 0; i < paletteRgb.size(); ++i) paletteRgb[i] = displayValueRgb(palette[i]);
+    std::vector<TerminalCell> frame(looks.size());
+    for (std::size_t i = 0; i < looks.size(); ++i) frame[i] = resolveCell(looks[i], paletteRgb);
+    return frame;
+}
+
 std::string renderFrame(TerminalScreen& screen, const std::vector<TerminalCell>& frame) {
     const int rows = static_cast<int>(frame.size()) / TerminalColumns;
     std::string out;
-    if (screen.rows != rows) {
+    // A screen in an unknown state gets every cell sent, relying on nothing
+    // the terminal holds; a known one may be scrolled and erased.
+    const bool known = screen.rows == rows;
+    if (known) {
+        scrollIfCheaper(screen, frame, out);
+        eraseScreenIfCheaper(screen, frame, out);
+    } else {
         out += "\x1b[0m\x1b[2J";
         screen.rows = rows;
         screen.cells.assign(frame.size(), TerminalCell{});
         screen.foregroundKnown = screen.backgroundKnown = false;
-    } else {
-        scrollIfCheaper(screen, frame, out);
     }
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < TerminalColumns; ++c) {
             const std::size_t i = static_cast<std::size_t>(r) * TerminalColumns + c;
             if (screen.cells[i] == frame[i]) continue;
             moveTo(screen, frame, r, c, out);
-            appendCell(screen, frame[i], out);
+            if (known && eraseRun(screen, frame, i, out)) continue;
+            appendCell(screen, frame, i, out);
             screen.cells[i] = frame[i];
             screen.cursorColumn = c + 1;
         }

@@ -39,6 +39,9 @@ void forgetScreen(TerminalScreen& screen);
 // The cell a classified look shows through the palette (RGB per colour number).
 TerminalCell resolveCell(const CellLook& look, const std::array<std::uint32_t, 16>& paletteRgb);
 
+// Classified cells through the console's palette (6-bit display values).
+std::vector<TerminalCell> terminalFrame(const std::vector<CellLook>& looks, const std::array<std::uint8_t, 16>& palette);
+
 // The bytes that turn what `screen` shows into `frame` (80 cells per row,
 // row by row), empty when nothing changed; `screen` then describes `frame`.
 std::string renderFrame(TerminalScreen& screen, const std::vector<TerminalCell>& frame);

@@ -66,6 +66,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "\x1b[80G\x1b[38;2;255;255;85mZ"},
         ChangeCase{"BothColours", [](Frame& f) { put(f, 0, 5, U"\u2580", Blue, Black); },
                    "\x1b[1;6H\x1b[38;2;0;0;170;48;2;0;0;0m\u2580"},
+        // A new background for most of the screen: erased in one go.
+        ChangeCase{"NewScreenBackground",
+                   [](Frame& f) {
+                       f = solidFrame(2, Black);
+                       put(f, 0, 0, U"Hi", White, Black);
+                   },
+                   "\x1b[48;2;0;0;0m\x1b[2J\x1b[HHi"},
+        ChangeCase{"BlankToTheEndOfTheRow", [](Frame& f) { put(f, 1, 40, std::u32string(40, U' '), Black, Black); },
+                   "\x1b[41G\x1b[48;2;0;0;0m\x1b[K"},
+        ChangeCase{"BlankRun", [](Frame& f) { put(f, 1, 10, std::u32string(20, U' '), Black, Black); },
+                   "\x1b[11G\x1b[48;2;0;0;0m\x1b[20X"},
         ChangeCase{"BlankGap", [](Frame& f) { put(f, 1, 78, U"ab", White, Green); put(f, 1, 76, U"c", White, Green); },
                    "\x1b[77Gc ab"}),
     [](const testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
@@ -112,7 +123,7 @@ TEST(TerminalRenderer, AScrolledTextWindowIsMovedByTheTerminal) {
     Frame scrolled = solidFrame(5, Black);
     std::copy(frame.begin() + TerminalColumns, frame.end(), scrolled.begin());
     std::fill(scrolled.end() - TerminalColumns, scrolled.end(), TerminalCell{U' ', Black, Black});
-    EXPECT_EQ(renderFrame(screen, scrolled), Begin + "\x1b[1;5r\x1b[S\x1b[r\x1b[5H" + std::string(80, ' ') + End);
+    EXPECT_EQ(renderFrame(screen, scrolled), Begin + "\x1b[1;5r\x1b[S\x1b[r\x1b[5H\x1b[K" + End);
 
     // A scroll of two rows in the middle, the rows around it kept.
     Frame middle = scrolled;

@@ -1,0 +1,211 @@
+// The program in a real terminal: tmux at 80 x 43, keys through send-keys,
+// the screen through capture-pane.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+#include "tests/support/runbinary.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string commandOutput(const std::string& command) {
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+        pclose(pipe);
+    }
+    return output;
+}
+
+bool tmuxAvailable() { return std::system("tmux -V > /dev/null 2>&1") == 0; }
+
+// One detached tmux server of its own, running `sh run.sh` in `directory`:
+// the terminal's modes are saved before the program and after it.
+class TmuxTerminal {
+public:
+    explicit TmuxTerminal(const std::string& directory) : directory_(directory) {
+        static int serial = 0;
+        socket_ = "nuclivo-test-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+        std::ofstream(directory + "/tmux.conf") << "set -g status off\nset -g remain-on-exit on\n";
+        std::ofstream(directory + "/run.sh") << "cd " << directory << "\nstty -g > before.txt\n"
+                                             << NUCLIVO_BINARY << " --terminal\necho $? > status.txt\n"
+                                             << "stty -g > after.txt\n";
+        tmux("-f " + directory + "/tmux.conf new-session -d -s t -x 80 -y 43 'sh " + directory + "/run.sh'");
+    }
+    ~TmuxTerminal() { tmux("kill-server"); }
+
+    std::string tmux(const std::string& arguments) const {
+        return commandOutput("tmux -L " + socket_ + " " + arguments + " 2>&1");
+    }
+    std::string screen() const { return tmux("capture-pane -p -t t"); }
+    std::string format(const std::string& name) const {
+        std::string value = tmux("display -p -t t '#{" + name + "}'");
+        while (!value.empty() && value.back() == '\n') value.pop_back();
+        return value;
+    }
+    void keys(const std::string& arguments) const { tmux("send-keys -t t " + arguments); }
+    void type(const std::string& text) const { tmux("send-keys -t t -l '" + text + "'"); }
+
+    // Waits until the screen shows `text`; the screen is left in `shown`.
+    bool waitFor(const std::string& text, std::string* shown = nullptr) const {
+        std::string now;
+        for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;
+             std::this_thread::sleep_for(50ms)) {
+            now = screen();
+            if (now.find(text) != std::string::npos) break;
+        }
+        if (shown) *shown = now;
+        return now.find(text) != std::string::npos;
+    }
+    bool waitForFile(const std::string& name) const {
+        for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;
+             std::this_thread::sleep_for(50ms))
+            if (!readFile(directory_ + "/" + name).empty()) return true;
+        return false;
+    }
+    // The program: the one child of the pane's shell.
+    pid_t programPid() const {
+        const std::string shell = format("pane_pid");
+        return static_cast<pid_t>(std::atoi(readFile("/proc/" + shell + "/task/" + shell + "/children").c_str()));
+    }
+
+    // The terminal as the program left it.
+    void expectRestored() const {
+        ASSERT_TRUE(waitForFile("after.txt"));
+        EXPECT_EQ(readFile(directory_ + "/after.txt"), readFile(directory_ + "/before.txt")) << "tty modes";
+        EXPECT_EQ(format("alternate_on"), "0");
+        EXPECT_EQ(format("cursor_flag"), "1");
+    }
+
+private:
+    std::string directory_;
+    std::string socket_;
+};
+
+std::string lineWith(const std::string& screen, const std::string& text) {
+    const std::size_t at = screen.find(text);
+    if (at == std::string::npos) return {};
+    const std::size_t start = screen.rfind('\n', at) + 1;  // npos + 1 is 0
+    return screen.substr(start, screen.find('\n', at) - start);
+}
+
+TEST(TerminalEndToEnd, CalculationSaveAndQuitLeaveTheTerminalAsItWas) {
+    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed: the terminal end-to-end test needs it";
+    const std::string dir = makeTempDirectory();
+    const TmuxTerminal terminal(dir);
+
+    std::string screen;
+    ASSERT_TRUE(terminal.waitFor("Q...  Quit", &screen)) << screen;
+    EXPECT_EQ(terminal.format("alternate_on"), "1");
+    EXPECT_EQ(lineWith(screen, "NUCLIVO V 1.0").find("NUCLIVO V 1.0"), 31u) << screen;
+    EXPECT_EQ(lineWith(screen, "D...").find("D...  Calculation of Remaining Isotope after Decay"), 11u);
+    EXPECT_NE(screen.find("S...  Save current session"), std::string::npos);
+    EXPECT_NE(screen.find("H...  Help"), std::string::npos);
+
+    terminal.type("d");
+    ASSERT_TRUE(terminal.waitFor("Half-life Selection", &screen)) << screen;
+    terminal.type("p");
+    ASSERT_TRUE(terminal.waitFor("Original Activity =?", &screen)) << screen;
+    terminal.type("100");
+    terminal.keys("Enter");
+    ASSERT_TRUE(terminal.waitFor("Units (XXX)?", &screen)) << screen;
+    terminal.type("mCi");
+    terminal.keys("Enter");
+    ASSERT_TRUE(terminal.waitFor("Select Function C or T", &screen)) << screen;
+    terminal.type("t");
+    ASSERT_TRUE(terminal.waitFor("Type in length of decay in days:?", &screen)) << screen;
+    terminal.type("14.3");
+    terminal.keys("Enter");
+    ASSERT_TRUE(terminal.waitFor("Activity remaining", &screen)) << screen;
+    const std::string result = lineWith(screen, "Activity remaining");
+    EXPECT_NE(result.find("50.0034"), std::string::npos) << result;
+    EXPECT_NE(result.find("mCi"), std::string::npos) << result;
+
+    terminal.type("q");
+    ASSERT_TRUE(terminal.waitFor("Q...  Quit", &screen)) << screen;
+    terminal.type("s");
+    ASSERT_TRUE(terminal.waitFor("Name of File", &screen)) << screen;
+    terminal.type("run1");
+    terminal.keys("Enter");
+    ASSERT_TRUE(terminal.waitFor("run1.txt    Saved", &screen)) << screen;
+    ASSERT_TRUE(terminal.waitFor("Q...  Quit", &screen)) << screen;
+
+    terminal.type("q");
+    ASSERT_TRUE(terminal.waitFor("Thank You for Using Nuclivo Version 1.0", &screen)) << screen;
+    terminal.keys("Escape");
+    terminal.expectRestored();
+    EXPECT_EQ(readFile(dir + "/status.txt"), "0\n");
+
+    const std::string saved = readFile(dir + "/run1.txt");
+    EXPECT_EQ(saved, readFile(dir + "/nuctemp.dat"));
+    EXPECT_NE(saved.find("mCi"), std::string::npos);
+}
+
+TEST(TerminalEndToEnd, ATooSmallTerminalShowsANoticeKeepsKeysAndRepaintsWhenLargeEnough) {
+    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed: the terminal end-to-end test needs it";
+    const std::string dir = makeTempDirectory();
+    const TmuxTerminal terminal(dir);
+    std::string screen;
+    ASSERT_TRUE(terminal.waitFor("Q...  Quit", &screen)) << screen;
+    terminal.tmux("resize-window -t t -x 70 -y 30");
+    ASSERT_TRUE(terminal.waitFor("at least 80 x 43", &screen)) << screen;
+    EXPECT_NE(screen.find("70 x 30"), std::string::npos) << screen;
+    terminal.type("h");
+    terminal.tmux("resize-window -t t -x 80 -y 43");
+    ASSERT_TRUE(terminal.waitFor("Calculation of Remaining Radioactivity", &screen)) << screen;
+    EXPECT_EQ(screen.find("at least 80 x 43"), std::string::npos) << screen;
+}
+
+struct RoadOut {
+    const char* name;
+    void (*stop)(const TmuxTerminal&);
+    const char* shownAfterwards;  // on the restored terminal, "" for nothing
+};
+
+class TerminalRoadOut : public testing::TestWithParam<RoadOut> {};
+
+TEST_P(TerminalRoadOut, RestoresTheTerminal) {
+    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed: the terminal end-to-end test needs it";
+    const std::string dir = makeTempDirectory();
+    const TmuxTerminal terminal(dir);
+    std::string screen;
+    ASSERT_TRUE(terminal.waitFor("Q...  Quit", &screen)) << screen;
+    GetParam().stop(terminal);
+    terminal.expectRestored();
+    screen = terminal.screen();
+    if (*GetParam().shownAfterwards) EXPECT_NE(screen.find(GetParam().shownAfterwards), std::string::npos) << screen;
+    // The scratch log is complete whatever the road.
+    EXPECT_NE(readFile(dir + "/nuctemp.dat").find("NUCLIVO VERSION 1.0"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, TerminalRoadOut,
+    testing::Values(
+        RoadOut{"CtrlC",
+                [](const TmuxTerminal& t) {
+                    t.keys("C-c");
+                    ASSERT_TRUE(t.waitFor("Hit any key to return to system"));
+                    t.keys("Enter");
+                },
+                "*Break*"},
+        RoadOut{"Sigint",
+                [](const TmuxTerminal& t) {
+                    kill(t.programPid(), SIGINT);
+                    ASSERT_TRUE(t.waitFor("Hit any key to return to system"));
+                    t.type("x");
+                },
+                "Hit any key to return to system"},
+        RoadOut{"Sigterm", [](const TmuxTerminal& t) { kill(t.programPid(), SIGTERM); }, ""},
+        RoadOut{"Sighup", [](const TmuxTerminal& t) { kill(t.programPid(), SIGHUP); }, ""},
+        RoadOut{"Crash", [](const TmuxTerminal& t) { kill(t.programPid(), SIGSEGV); }, ""}),
+    [](const testing::TestParamInfo<RoadOut>& info) { return std::string(info.param.name); });
+
+}  // namespace
