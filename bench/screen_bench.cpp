@@ -1,0 +1,69 @@
+// Whole screens: the title's drawing on a fresh console, the classification
+// of every cell of a frame, and the terminal bytes for a frame in which one
+// cell changed.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "app/title.h"
+#include "bench/benchconsole.h"
+#include "console/console.h"
+#include "platform/cells.h"
+#include "platform/terminalrenderer.h"
+
+namespace {
+
+// The title screen with a line of text below it: glyphs, blades, hub and
+// blank cells, as the renderers meet them.
+Console titleConsole() {
+    Console console = titledConsole();
+    moveCursor(console, 40, 10);
+    printList(console, Screen, {{"Half-life:", PrintSeparator::NextZone}, {14.3f, PrintSeparator::EndOfLine}});
+    return console;
+}
+
+void showTitleOnFreshConsole(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Console console;
+        initConsole(console, &benchFont(), nullptr);
+        state.ResumeTiming();
+        showTitle(console);
+        benchmark::DoNotOptimize(console.pixels.data());
+    }
+}
+BENCHMARK(showTitleOnFreshConsole)->Unit(benchmark::kMicrosecond);
+
+void classifyWholeFrame(benchmark::State& state) {
+    const Console console = titleConsole();
+    for (auto _ : state) benchmark::DoNotOptimize(classifyFrame(console));
+}
+BENCHMARK(classifyWholeFrame)->Unit(benchmark::kMicrosecond);
+
+std::vector<TerminalCell> terminalFrame(const Console& console) {
+    std::array<std::uint32_t, 16> paletteRgb{};
+    for (int i = 0; i < 16; ++i) paletteRgb[i] = displayValueRgb(console.palette[i]);
+    std::vector<TerminalCell> frame;
+    for (const CellLook& look : classifyFrame(console)) frame.push_back(resolveCell(look, paletteRgb));
+    return frame;
+}
+
+// Each pass changes one cell of the title frame and sends it.
+void renderFrameWithOneChangedCell(benchmark::State& state) {
+    std::vector<TerminalCell> frame = terminalFrame(titleConsole());
+    TerminalScreen screen;
+    renderFrame(screen, frame);
+    const std::size_t changed = 41 * TerminalColumns + 40;
+    const TerminalCell shown = frame[changed];
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        frame[changed] = flip ? TerminalCell{U'X', 0xFFFFFF, 0x000000} : shown;
+        benchmark::DoNotOptimize(renderFrame(screen, frame));
+    }
+}
+BENCHMARK(renderFrameWithOneChangedCell)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

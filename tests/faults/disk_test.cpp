@@ -1,0 +1,155 @@
+// File-system faults: a log that cannot be written ends the run through the
+// failure report with everything written before intact; a saved copy that
+// cannot be made is reported on the save screen and the session goes on.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "tests/faults/faultrun.h"
+#include "tests/support/runbinary.h"
+
+namespace {
+
+const std::string ReportTail = " in line No line number in module NUCLIVOS at address ";
+
+// Every entry under `path` with its bytes (directories as "<dir>").
+std::map<std::string, std::string> contents(const std::string& path) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path))
+        entries[entry.path().string()] = entry.is_directory() ? "<dir>" : readFile(entry.path().string());
+    return entries;
+}
+
+void writeText(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+struct LogLimitCase {
+    const char* name;
+    long extraBytes;  // the size limit, beyond the header and `recordsKept` records
+    int recordsKept;
+};
+
+class LogOnFullDisk : public testing::TestWithParam<LogLimitCase> {};
+
+TEST_P(LogOnFullDisk, EndsWithDiskFullAndKeepsWhatWasWritten) {
+    const ScratchDirectory dir;
+    const std::string header = logHeader();
+    std::string keys = "dp", allRecords;
+    for (int i = 0; i < 5; ++i) {
+        keys += calculationKeys(unitsFor(i)) + "n";
+        allRecords += typedRecord(unitsFor(i));
+    }
+    const std::size_t recordSize = typedRecord("abc").size();
+    const std::size_t kept = GetParam().recordsKept > 0 ? header.size() + GetParam().recordsKept * recordSize : 0;
+    Launch launch;
+    launch.directory = dir.path;
+    launch.fileSizeLimitBytes = static_cast<long>(kept) + GetParam().extraBytes;
+
+    const Finished run = runWithKeys(launch, keys);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("\r\nDisk full" + ReportTail), std::string::npos) << run.output;
+    const std::string log = readFile(dir.path + "/nuctemp.dat");
+    EXPECT_GE(log.size(), kept);
+    EXPECT_LT(log.size(), kept + recordSize);
+    EXPECT_EQ(log, (header + allRecords).substr(0, log.size()));  // nothing but what was meant, in order
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, LogOnFullDisk,
+                         testing::Values(LogLimitCase{"InTheHeader", 60, 0},
+                                         LogLimitCase{"InTheFourthRecord", 150, 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct StartCase {
+    const char* name;
+    std::string prepare;         // shell commands in the directory, before the run
+    std::string namespaceSetup;  // in a private mount namespace
+    const char* message;
+    bool byPermissions;          // made by file modes, which root ignores
+};
+
+class CannotStartTheLog : public testing::TestWithParam<StartCase> {};
+
+TEST_P(CannotStartTheLog, ReportsAndTouchesNothing) {
+    const StartCase& c = GetParam();
+    if (!c.namespaceSetup.empty() && !mountNamespacesWork()) GTEST_SKIP() << "no mount namespaces here";
+    const ScratchDirectory dir, snapshots;
+    writeText(dir.path + "/keep.txt", "kept\r\n");
+    ASSERT_TRUE(prepareDirectory(dir.path, c.prepare));
+    const auto before = contents(dir.path);
+    Launch launch;
+    launch.directory = dir.path;
+    launch.snapshotDirectory = snapshots.path + "/snap";
+    launch.namespaceSetup = c.namespaceSetup;
+    if (c.byPermissions) launch.userId = unprivilegedUser({dir.path, snapshots.path});
+
+    const Finished run = runWithKeys(launch, "dp" + calculationKeys("mCi") + "qq ");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find(std::string("\r\n") + c.message + ReportTail), std::string::npos) << run.output;
+    EXPECT_EQ(contents(dir.path), before);
+    // The report comes before the title screen.
+    EXPECT_EQ(contents(snapshots.path + "/snap").size(), 2u);  // one picture and its text
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Directories, CannotStartTheLog,
+    testing::Values(
+        StartCase{"NuctempIsADirectory", "mkdir nuctemp.dat", "", "Path/File access error", false},
+        StartCase{"ReadOnlyFileSystem", "printf 'old log\\r\\n' >nuctemp.dat",
+                  "mount --bind . . && mount -o remount,bind,ro .", "Permission denied", false},
+        StartCase{"DirectoryNotWritable", "chmod 555 .", "", "Path/File access error", true},
+        StartCase{"ReadOnlyLog", "printf 'old log\\r\\n' >nuctemp.dat && chmod 444 nuctemp.dat", "",
+                  "Path/File access error", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct SaveCase {
+    const char* name;
+    std::string namespaceSetup;
+    std::string prepare;
+    const char* fileBase;
+    const char* message;
+    bool byPermissions;
+};
+
+class SaveFails : public testing::TestWithParam<SaveCase> {};
+
+TEST_P(SaveFails, ShowsTheMessageAsksAgainAndTheLogGoesOn) {
+    const SaveCase& c = GetParam();
+    if (!c.namespaceSetup.empty() && !mountNamespacesWork()) GTEST_SKIP() << "no mount namespaces here";
+    const ScratchDirectory dir;
+    ASSERT_TRUE(prepareDirectory(dir.path, c.prepare));
+    Launch launch;
+    launch.directory = dir.path;
+    launch.snapshotDirectory = dir.path + "/snap";
+    launch.namespaceSetup = c.namespaceSetup;
+    if (c.byPermissions) launch.userId = unprivilegedUser({dir.path});
+
+    const Finished run = runWithKeys(launch, "dp" + calculationKeys("abc") + "qs" + c.fileBase + "\rgood\r" + "dp" +
+                                                 calculationKeys("def") + "qq ");
+    EXPECT_EQ(run.status, 0) << run.output;
+    bool reported = false;
+    for (const auto& snapshot : snapshotTexts(launch.snapshotDirectory))
+        reported = reported ||
+                   (snapshotRow(snapshot, 22) == std::string(9, ' ') + c.message +
+                                                     std::string(71 - std::string(c.message).size(), ' ') &&
+                    snapshotRow(snapshot, 20).rfind("         Name of File ( extension will be .txt )? ", 0) == 0);
+    EXPECT_TRUE(reported) << "no save screen with \"" << c.message << "\" at row 22 and the name asked again";
+    EXPECT_EQ(readFile(dir.path + "/good.txt"), logHeader() + typedRecord("abc"));
+    EXPECT_EQ(readFile(dir.path + "/nuctemp.dat"), logHeader() + typedRecord("abc") + typedRecord("def"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, SaveFails,
+    testing::Values(
+        SaveCase{"MissingDirectory", "", "", "nodir/a", "Path not found", false},
+        SaveCase{"ReadOnlyDirectory", "mkdir ro && mount -t tmpfs -o ro,size=16k none ro", "", "ro/a",
+                 "Permission denied", false},
+        SaveCase{"FullDisk",
+                 "mkdir full && mount -t tmpfs -o size=16k none full && "
+                 "(dd if=/dev/zero of=full/fill bs=4096 2>/dev/null || true)",
+                 "", "full/a", "Disk full", false},
+        SaveCase{"DirectoryNotWritable", "", "mkdir locked && chmod 555 locked", "locked/a",
+                 "Path/File access error", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

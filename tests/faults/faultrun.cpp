@@ -1,0 +1,222 @@
+#include "tests/faults/faultrun.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "tests/support/runbinary.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// In the child, before exec: never returns.
+[[noreturn]] void startChild(const Launch& launch, int keys, int output) {
+    if (dup2(keys, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0 || dup2(output, STDERR_FILENO) < 0 ||
+        chdir(launch.directory.c_str()) != 0)
+        _exit(125);
+    if (launch.userId >= 0) {
+        const auto id = static_cast<uid_t>(launch.userId);
+        if (setgroups(0, nullptr) != 0 || setgid(id) != 0 || setuid(id) != 0) _exit(125);
+    }
+    if (launch.fileSizeLimitBytes > 0) {
+        const rlimit limit{static_cast<rlim_t>(launch.fileSizeLimitBytes),
+                           static_cast<rlim_t>(launch.fileSizeLimitBytes)};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+    }
+    std::vector<std::string> arguments = {NUCLIVO_BINARY, "--batch"};
+    if (!launch.snapshotDirectory.empty()) {
+        arguments.push_back("--snapshots");
+        arguments.push_back(launch.snapshotDirectory);
+    }
+    if (!launch.namespaceSetup.empty()) {
+        // sh -c SCRIPT DIR nuclivo ARGS...: $0 is the directory, "$@" the program.
+        const std::string script = "set -e; " + launch.namespaceSetup + "; cd \"$0\"; exec \"$@\"";
+        arguments.insert(arguments.begin(), {"unshare", "-rm", "sh", "-c", script, launch.directory});
+    }
+    std::vector<char*> argv;
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
+
+}  // namespace
+
+RunningNuclivo::RunningNuclivo(const Launch& launch) : launch_(launch) {
+    std::signal(SIGPIPE, SIG_IGN);  // writing keys to a program that has ended
+    // Pipes both ways: the output is no file, so a file size limit leaves it whole.
+    int keys[2], output[2];
+    if (pipe2(keys, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("no pipes");
+    pid_ = fork();
+    if (pid_ == 0) startChild(launch_, keys[0], output[1]);
+    close(keys[0]);
+    close(output[1]);
+    keys_ = keys[1];
+    output_ = output[0];
+    fcntl(output_, F_SETFL, O_NONBLOCK);
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+}
+
+RunningNuclivo::~RunningNuclivo() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (keys_ >= 0) close(keys_);
+    close(output_);
+}
+
+void RunningNuclivo::drainOutput() {
+    char buffer[4096];
+    ssize_t count;
+    while ((count = read(output_, buffer, sizeof buffer)) > 0) outputText_.append(buffer, static_cast<std::size_t>(count));
+}
+
+void RunningNuclivo::type(const std::string& keys) {
+    std::size_t written = 0;
+    while (written < keys.size()) {
+        drainOutput();
+        const ssize_t count = write(keys_, keys.data() + written, keys.size() - written);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return;  // the program has stopped reading
+        written += static_cast<std::size_t>(count);
+    }
+}
+
+bool RunningNuclivo::waitForScreen(const std::string& text, int count, int timeoutMs) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        int seen = 0;
+        for (const auto& snapshot : snapshotTexts(launch_.snapshotDirectory))
+            if (snapshot.find(text) != std::string::npos) ++seen;
+        if (seen >= count) return true;
+        std::this_thread::sleep_for(5ms);
+    }
+    return false;
+}
+
+void RunningNuclivo::signal(int signalNumber) const { kill(pid_, signalNumber); }
+
+Finished RunningNuclivo::finish(int timeoutMs) {
+    Finished finished;
+    close(keys_);
+    keys_ = -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    int status = 0;
+    rusage usage{};
+    for (;;) {
+        drainOutput();
+        const pid_t done = wait4(pid_, &status, WNOHANG, &usage);
+        if (done == pid_) break;
+        if (done < 0 && errno != EINTR) return finished;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            finished.timedOut = true;
+            kill(pid_, SIGKILL);
+            wait4(pid_, &status, 0, &usage);
+            break;
+        }
+        std::this_thread::sleep_for(2ms);
+    }
+    pid_ = -1;
+    finished.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    finished.maxRssKb = usage.ru_maxrss;
+    drainOutput();
+    finished.output = outputText_;
+    return finished;
+}
+
+ScratchDirectory::ScratchDirectory() : path(makeTempDirectory()) {}
+
+ScratchDirectory::~ScratchDirectory() {
+    std::error_code error;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, error);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path, error))
+        if (entry.is_directory(error)) std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                                                    std::filesystem::perm_options::add, error);
+    std::filesystem::remove_all(path, error);
+}
+
+std::vector<std::string> snapshotTexts(const std::string& directory) {
+    std::vector<std::string> names, texts;
+    if (DIR* dir = opendir(directory.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.size() > 4 && name.substr(name.size() - 4) == ".txt")
+                names.push_back(name);
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    for (const auto& name : names) texts.push_back(readFile(directory + "/" + name));
+    return texts;
+}
+
+bool prepareDirectory(const std::string& directory, const std::string& commands) {
+    return commands.empty() || std::system(("cd '" + directory + "' && " + commands).c_str()) == 0;
+}
+
+Finished runWithKeys(const Launch& launch, const std::string& keys) {
+    RunningNuclivo run(launch);
+    run.type(keys);
+    return run.finish();
+}
+
+int unprivilegedUser(const std::vector<std::string>& directories) {
+    if (geteuid() != 0) return -1;
+    constexpr int Nobody = 65534;
+    for (const auto& directory : directories) {
+        if (::chown(directory.c_str(), Nobody, Nobody) != 0) throw std::runtime_error("chown failed");
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(directory))
+            if (::lchown(entry.path().c_str(), Nobody, Nobody) != 0) throw std::runtime_error("chown failed");
+    }
+    return Nobody;
+}
+
+bool mountNamespacesWork() {
+    static const bool works = std::system("unshare -rm true >/dev/null 2>&1") == 0;
+    return works;
+}
+
+std::string logHeader() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char date[32];
+    std::snprintf(date, sizeof date, "%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
+    return std::string(28, ' ') + "NUCLIVO VERSION 1.0\r\n\r\n" + date + "\r\n\r\n" +
+           "Start Date    End Date      Decay Length  Half Life     Remaining\r\n";
+}
+
+std::string typedRecord(const std::string& units) {
+    const auto spaces = [](int count) { return std::string(static_cast<std::size_t>(count), ' '); };
+    return std::string(68, '-') + "\r\n" +
+           "Half-life:" + spaces(4) + " 14.3 " + spaces(8) + "length of Decay:" + spaces(12) + " 14.3 \r\n" +
+           "Startdate:" + spaces(4) + spaces(13) + spaces(1) + "Starting Activity:" + spaces(10) + " 100 " +
+           spaces(9) + units + "\r\n" +
+           "End Date:" + spaces(5) + "manual entry " + spaces(1) + "Remaining activity:" + spaces(9) +
+           " 50.00345 " + spaces(4) + units + "\r\n";
+}
+
+std::string calculationKeys(const std::string& units) { return "100\r" + units + "\rt14.3\r"; }
+
+std::string unitsFor(int index) {
+    static const std::string symbols = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    const int base = static_cast<int>(symbols.size());
+    return {symbols[index / (base * base) % base], symbols[index / base % base], symbols[index % base]};
+}
