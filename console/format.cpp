@@ -238,9 +238,11 @@ double scaledProduct(std::uint64_t digits, int power) {
     if (drop > 0) {
         bool half = bitAt(number, drop - 1);
         for (int i = 0; i < drop - 1 && !sticky; ++i) sticky = bitAt(number, i);
-        if (half && (sticky || (significand & 1)) && ++significand == 0) {
-            significand = std::uint64_t{1} << 63;
-            ++drop;
+        if (half && (sticky || (significand & 1))) {
+            if (++significand == 0) {  // carried out of the 64 bits
+                significand = std::uint64_t{1} << 63;
+                ++drop;
+            }
         }
     }
     long double product = std::ldexp(static_cast<long double>(significand), drop - shift);
@@ -281,9 +283,13 @@ void scanDecimal(Reader& reader, NumberScan& scan) {
     takeTypeCharacter(reader, scan, nextInNumber(reader));
 }
 
+// The value of a digit in the radix, or -1.
 int digitValue(int c, unsigned radix) {
-    int value = isDigit(c) ? c - '0' : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
-    return value >= 0 && value < static_cast<int>(radix) ? value : -1;
+    int value = -1;
+    if (isDigit(c)) value = c - '0';
+    if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
+    return value < static_cast<int>(radix) ? value : -1;
 }
 
 // "&H" hexadecimal, "&O" (or "&" alone) octal: no blanks, 16 bits unless the
@@ -298,7 +304,7 @@ void scanRadix(Reader& reader, NumberScan& scan) {
     bool negative = c == '-';
     if (c == '+' || c == '-') take(reader, scan);
     std::uint32_t bits = 0;  // digits past 32 bits wrap
-    for (int digit = digitValue(reader.peek(), radix); digit >= 0; digit = digitValue(reader.peek(), radix)) {
+    for (int digit; (digit = digitValue(reader.peek(), radix)) >= 0;) {
         take(reader, scan);
         bits = bits * radix + static_cast<std::uint32_t>(digit);
     }
@@ -339,8 +345,7 @@ NumberScan scanNumber(const std::string& text, std::size_t start) {
 
 double parseNumber(const std::string& text) {
     NumberScan scan = scanNumber(text, 0);
-    if ((scan.typeCharacter == '%' && !scan.wholeForm16) || (scan.typeCharacter == '&' && !scan.wholeForm32)) {
-        throw runError(13);
-    }
+    bool fits = (scan.typeCharacter != '%' || scan.wholeForm16) && (scan.typeCharacter != '&' || scan.wholeForm32);
+    if (!fits) throw runError(13);
     return scan.value;
 }

@@ -59,8 +59,14 @@ const FormatCase formatCases[] = {
     {1234568.5f, " 1234569"},
     {1234567.5f, " 1234568"},
     {1234567.25f, " 1234567"},
-    // 9.99999968e-21: the carry runs through all seven digits.
-    {1e-20f, " 1E-20"},
+    // Digits 9999999 and an eighth of 5 or more: the carry runs through all
+    // seven, in either form and across the edge between them.
+    {1e-20f, " 1E-20"},             // 9.99999968e-21
+    {0x1.0c6f7ap-20f, " .000001"},  // 9.99999997e-07
+    {0x1.5798eep-27f, " 1E-08"},    // 9.99999994e-09
+    {0x1.74876ep+36f, " 1E+11"},    // 99999997952
+    {0x1.2ced32p+126f, " 1E+38"},   // 9.99999968e+37
+    {0x1.1039d4p-123f, " 1E-37"},   // 9.99999991e-38
     // 0.99999994039535522: its eighth digit is 4, so it is cut.
     {0x1.fffffep-1f, " .9999999"},
     // Subnormal and smallest normal values.
@@ -83,7 +89,9 @@ void expectWellFormed(float value, const std::string& text) {
     ASSERT_LE(text.size(), 13u);
     EXPECT_EQ(text[0], value < 0 ? '-' : ' ');
     int digits = 0;
-    for (std::size_t i = 1; i < text.size() && text[i] != 'E'; ++i) digits += text[i] >= '0' && text[i] <= '9';
+    for (std::size_t i = 1; i < text.size() && text[i] != 'E'; ++i) {
+        digits += text[i] >= '0' && text[i] <= '9';
+    }
     EXPECT_LE(digits, 7);
     EXPECT_NE(text.back(), '.');
 }
