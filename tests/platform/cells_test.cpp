@@ -107,6 +107,12 @@ TEST(Cells, GraphicsApproximatedByBlocksAndLines) {
         EXPECT_EQ(look.foreground, test.fg) << test.symbols;
         EXPECT_EQ(look.background, test.bg) << test.symbols;
     }
+    // Lines in the 8 x 14 cells of the 25-row grid.
+    Console tall = makeTestConsole();
+    paintCell(tall, 3, 3, [](int, int y) -> std::uint8_t { return y == 3 ? 14 : 0; });
+    EXPECT_NE(std::string("▔─").find(utf8(classifyCell(tall, 3, 3).symbol)), std::string::npos);
+    paintCell(tall, 3, 4, [](int, int y) -> std::uint8_t { return y == 9 ? 14 : 0; });
+    EXPECT_NE(std::string("─▁▂").find(utf8(classifyCell(tall, 3, 4).symbol)), std::string::npos);
     // The main menu's box outline, at absolute (51, 51) to (591, 251).
     drawBox(console, 50, 50, 590, 250, 1, false);
     EXPECT_EQ(utf8(classifyCell(console, 6, 6).symbol), "┌");
