@@ -30,16 +30,12 @@ struct PngImage {
     std::vector<std::uint8_t> indices;  // one per pixel
 };
 
-PngImage readPng(const std::string& path) {
-    PngImage image;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return image;
+bool readPngFrom(std::FILE* file, PngImage& image) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(file);
-        return PngImage{};
+        return false;
     }
     png_init_io(png, file);
     png_read_info(png, info);
@@ -55,6 +51,14 @@ PngImage readPng(const std::string& path) {
         image.indices.insert(image.indices.end(), row.begin(), row.end());
     }
     png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+PngImage readPng(const std::string& path) {
+    PngImage image;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return image;
+    if (!readPngFrom(file, image)) image = PngImage{};
     std::fclose(file);
     return image;
 }
