@@ -3,7 +3,6 @@
 // the alternate screen, set back on every road out, signals included.
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/prctl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -38,7 +37,6 @@ constexpr auto EscapeTimeout = std::chrono::milliseconds(50);
 // one is shown when the interval is over.
 constexpr auto FrameInterval = std::chrono::milliseconds(25);
 constexpr std::uint8_t CtrlC = 3;
-constexpr unsigned long TimerSlackNs = 9000000;
 // Past this many changed cells one pass over the whole frame is cheaper.
 constexpr int WholeFrameCells = 4 * TextColumns;
 
@@ -142,9 +140,6 @@ public:
     TerminalDisplay() {
         decoder_.escapeMeansAlt = true;  // ESC then a key, within the timeout, is Alt with it
         enterRawMode();
-        // Short waits (a polling key loop asks for a millisecond at a time)
-        // may end a little late, so that an idle program wakes rarely.
-        ::prctl(PR_SET_TIMERSLACK, TimerSlackNs);
         ::pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC);
         handle(SIGINT, onInterrupt, SA_RESTART);
         handle(SIGWINCH, onResize, SA_RESTART);

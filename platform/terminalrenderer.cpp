@@ -133,10 +133,10 @@ void moveTo(TerminalScreen& screen, const std::vector<TerminalCell>& frame, int 
     std::string move = cursorMove(screen, row, column);
     if (screen.cursorRow == row && screen.cursorColumn >= 0 && screen.cursorColumn < column) {
         std::string gap;
-        bool possible = true;
-        for (int c = screen.cursorColumn; c < column && possible && gap.size() < move.size(); ++c)
-            possible = appendInCurrentColours(screen, frame[static_cast<std::size_t>(row) * TerminalColumns + c], gap);
-        if (possible && gap.size() <= move.size()) move = gap;
+        int c = screen.cursorColumn;
+        for (; c < column && gap.size() <= move.size(); ++c)
+            if (!appendInCurrentColours(screen, frame[static_cast<std::size_t>(row) * TerminalColumns + c], gap)) break;
+        if (c == column && gap.size() <= move.size()) move = gap;
     }
     out += move;
     screen.cursorRow = row;

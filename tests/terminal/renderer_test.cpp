@@ -75,8 +75,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "\x1b[48;2;0;0;0m\x1b[2J\x1b[HHi"},
         ChangeCase{"BlankToTheEndOfTheRow", [](Frame& f) { put(f, 1, 40, std::u32string(40, U' '), Black, Black); },
                    "\x1b[41G\x1b[48;2;0;0;0m\x1b[K"},
-        ChangeCase{"BlankRun", [](Frame& f) { put(f, 1, 10, std::u32string(20, U' '), Black, Black); },
-                   "\x1b[11G\x1b[48;2;0;0;0m\x1b[20X"},
+        // The erase leaves the cursor at the run's start.
+        ChangeCase{"BlankRunThenACharacter",
+                   [](Frame& f) {
+                       put(f, 1, 10, std::u32string(20, U' '), Black, Black);
+                       put(f, 1, 30, U"Q", White, Green);
+                   },
+                   "\x1b[11G\x1b[48;2;0;0;0m\x1b[20X\x1b[31G\x1b[48;2;0;170;0mQ"},
         ChangeCase{"BlankGap", [](Frame& f) { put(f, 1, 78, U"ab", White, Green); put(f, 1, 76, U"c", White, Green); },
                    "\x1b[77Gc ab"}),
     [](const testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });

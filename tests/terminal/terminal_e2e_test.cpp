@@ -34,10 +34,11 @@ public:
     explicit TmuxTerminal(const std::string& directory) : directory_(directory) {
         static int serial = 0;
         socket_ = "nuclivo-test-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
-        std::ofstream(directory + "/tmux.conf") << "set -g status off\nset -g remain-on-exit on\n";
+        std::ofstream(directory + "/tmux.conf") << "set -g status off\n";
+        // The shell stays, so that the pane shows what the program left.
         std::ofstream(directory + "/run.sh") << "cd " << directory << "\nstty -g > before.txt\n"
                                              << NUCLIVO_BINARY << " --terminal\necho $? > status.txt\n"
-                                             << "stty -g > after.txt\n";
+                                             << "stty -g > after.txt\nexec sleep 600\n";
         tmux("-f " + directory + "/tmux.conf new-session -d -s t -x 80 -y 43 'sh " + directory + "/run.sh'");
     }
     ~TmuxTerminal() { tmux("kill-server"); }
@@ -65,11 +66,25 @@ public:
         if (shown) *shown = now;
         return now.find(text) != std::string::npos;
     }
+    bool waitForFormat(const std::string& name, const std::string& value) const {
+        for (auto until = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < until;
+             std::this_thread::sleep_for(50ms))
+            if (format(name) == value) return true;
+        return false;
+    }
     bool waitForFile(const std::string& name) const {
         for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;
              std::this_thread::sleep_for(50ms))
             if (!readFile(directory_ + "/" + name).empty()) return true;
         return false;
+    }
+    // The failure report's last key wait drops keys typed before it: keeps
+    // pressing `key` until the program has ended.
+    void pressUntilEnded(const std::string& key) const {
+        for (auto until = std::chrono::steady_clock::now() + 10s;
+             std::chrono::steady_clock::now() < until && readFile(directory_ + "/status.txt").empty();
+             std::this_thread::sleep_for(300ms))
+            keys(key);
     }
     // The program: the one child of the pane's shell.
     pid_t programPid() const {
@@ -81,8 +96,9 @@ public:
     void expectRestored() const {
         ASSERT_TRUE(waitForFile("after.txt"));
         EXPECT_EQ(readFile(directory_ + "/after.txt"), readFile(directory_ + "/before.txt")) << "tty modes";
-        EXPECT_EQ(format("alternate_on"), "0");
-        EXPECT_EQ(format("cursor_flag"), "1");
+        // tmux may read the program's last bytes after the shell went on.
+        EXPECT_TRUE(waitForFormat("alternate_on", "0"));
+        EXPECT_TRUE(waitForFormat("cursor_flag", "1"));
     }
 
 private:
@@ -97,6 +113,16 @@ std::string lineWith(const std::string& screen, const std::string& text) {
     return screen.substr(start, screen.find('\n', at) - start);
 }
 
+// The terminal column (from 0) where `text` starts on its line.
+int columnOf(const std::string& screen, const std::string& text) {
+    const std::string line = lineWith(screen, text);
+    const std::size_t at = line.find(text);
+    if (at == std::string::npos) return -1;
+    int column = 0;
+    for (std::size_t i = 0; i < at; ++i) column += (static_cast<unsigned char>(line[i]) & 0xC0) != 0x80 ? 1 : 0;
+    return column;
+}
+
 TEST(TerminalEndToEnd, CalculationSaveAndQuitLeaveTheTerminalAsItWas) {
     if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed: the terminal end-to-end test needs it";
     const std::string dir = makeTempDirectory();
@@ -105,8 +131,8 @@ TEST(TerminalEndToEnd, CalculationSaveAndQuitLeaveTheTerminalAsItWas) {
     std::string screen;
     ASSERT_TRUE(terminal.waitFor("Q...  Quit", &screen)) << screen;
     EXPECT_EQ(terminal.format("alternate_on"), "1");
-    EXPECT_EQ(lineWith(screen, "NUCLIVO V 1.0").find("NUCLIVO V 1.0"), 31u) << screen;
-    EXPECT_EQ(lineWith(screen, "D...").find("D...  Calculation of Remaining Isotope after Decay"), 11u);
+    EXPECT_EQ(columnOf(screen, "NUCLIVO V 1.0"), 31) << screen;
+    EXPECT_EQ(columnOf(screen, "D...  Calculation of Remaining Isotope after Decay"), 11) << screen;
     EXPECT_NE(screen.find("S...  Save current session"), std::string::npos);
     EXPECT_NE(screen.find("H...  Help"), std::string::npos);
 
@@ -180,8 +206,7 @@ TEST_P(TerminalRoadOut, RestoresTheTerminal) {
     ASSERT_TRUE(terminal.waitFor("Q...  Quit", &screen)) << screen;
     GetParam().stop(terminal);
     terminal.expectRestored();
-    screen = terminal.screen();
-    if (*GetParam().shownAfterwards) EXPECT_NE(screen.find(GetParam().shownAfterwards), std::string::npos) << screen;
+    if (*GetParam().shownAfterwards) EXPECT_TRUE(terminal.waitFor(GetParam().shownAfterwards, &screen)) << screen;
     // The scratch log is complete whatever the road.
     EXPECT_NE(readFile(dir + "/nuctemp.dat").find("NUCLIVO VERSION 1.0"), std::string::npos);
 }
@@ -193,14 +218,14 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const TmuxTerminal& t) {
                     t.keys("C-c");
                     ASSERT_TRUE(t.waitFor("Hit any key to return to system"));
-                    t.keys("Enter");
+                    t.pressUntilEnded("Enter");
                 },
                 "*Break*"},
         RoadOut{"Sigint",
                 [](const TmuxTerminal& t) {
                     kill(t.programPid(), SIGINT);
                     ASSERT_TRUE(t.waitFor("Hit any key to return to system"));
-                    t.type("x");
+                    t.pressUntilEnded("x");
                 },
                 "Hit any key to return to system"},
         RoadOut{"Sigterm", [](const TmuxTerminal& t) { kill(t.programPid(), SIGTERM); }, ""},
