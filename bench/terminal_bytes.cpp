@@ -56,16 +56,21 @@ private:
     TerminalScreen screen_;
 };
 
-void typeInto(RecordingTerminal& terminal, const std::string& text) {
-    for (unsigned char c : text) terminal.script.push_back(characterKey(c));
-}
+// A console shown on a recording terminal, with keys to come.
+struct Run {
+    RecordingTerminal terminal;
+    Console console;
+    explicit Run(const std::string& keys) {
+        initConsole(console, &benchFont(), &terminal);
+        for (unsigned char c : keys) terminal.script.push_back(characterKey(c));
+    }
+};
 
 void BM_TerminalBytesPerTypedCharacter(benchmark::State& state) {
     std::size_t worst = 0, frames = 0;
     for (auto _ : state) {
-        RecordingTerminal terminal;
-        Console console;
-        initConsole(console, &benchFont(), &terminal);
+        Run run("123.45\r");
+        Console& console = run.console;
         // The activity prompt of the calculation dialogue, as it draws it.
         setTextSize(console, 80, 43);
         setScreenMode(console);
@@ -74,12 +79,11 @@ void BM_TerminalBytesPerTypedCharacter(benchmark::State& state) {
         clearScreen(console);
         setColour(console, 15, 1);
         moveCursor(console, 17, 10);
-        typeInto(terminal, "123.45");
-        terminal.script.push_back(characterKey('\r'));
         benchmark::DoNotOptimize(promptNumber(console, "Original Activity ="));
         // Frame 0 shows the prompt; each later one follows a typed character.
-        worst = *std::max_element(terminal.frameBytes.begin() + 1, terminal.frameBytes.end());
-        frames = terminal.frameBytes.size();
+        const std::vector<std::size_t>& bytes = run.terminal.frameBytes;
+        worst = *std::max_element(bytes.begin() + 1, bytes.end());
+        frames = bytes.size();
     }
     state.counters["bytes_per_char"] = static_cast<double>(worst);
     state.counters["frames"] = static_cast<double>(frames);
@@ -89,18 +93,15 @@ BENCHMARK(BM_TerminalBytesPerTypedCharacter)->Unit(benchmark::kMicrosecond);
 void BM_TerminalBytesMenuToHalfLife(benchmark::State& state) {
     std::size_t switchBytes = 0, fullBytes = 0;
     for (auto _ : state) {
-        RecordingTerminal terminal;
-        Console console;
-        initConsole(console, &benchFont(), &terminal);
+        Run run("dq");
         SessionLog log;
         std::string menuKey;
-        typeInto(terminal, "dq");
-        showMainMenu(console, menuKey);
-        runDecaySession(console, log);  // the half-life screen, left with Q
+        showMainMenu(run.console, menuKey);
+        runDecaySession(run.console, log);  // the half-life screen, left with Q
         // Frames: the menu, then the half-life screen.
-        switchBytes = terminal.frameBytes.at(1);
+        switchBytes = run.terminal.frameBytes.at(1);
         TerminalScreen fresh;
-        fullBytes = renderFrame(fresh, terminal.frames.at(1)).size();
+        fullBytes = renderFrame(fresh, run.terminal.frames.at(1)).size();
     }
     state.counters["switch_bytes"] = static_cast<double>(switchBytes);
     state.counters["full_bytes"] = static_cast<double>(fullBytes);

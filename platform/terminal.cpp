@@ -33,9 +33,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int NeededColumns = 80;
 constexpr int NeededRows = 43;
 constexpr auto EscapeTimeout = std::chrono::milliseconds(50);
-// Frames asked for faster than this (a polling loop) are merged: the last
-// one is shown when the interval is over.
-constexpr auto FrameInterval = std::chrono::milliseconds(25);
 constexpr std::uint8_t CtrlC = 3;
 // Past this many changed cells one pass over the whole frame is cheaper.
 constexpr int WholeFrameCells = 4 * TextColumns;
@@ -154,8 +151,8 @@ public:
     ~TerminalDisplay() override { leaveTerminal(TCSAFLUSH); }
 
     void present(const Console& console) override {
-        if (Clock::now() - lastFrame_ >= FrameInterval) showFrame(console);
-        else framePending_ = true;
+        if (resizePending) afterResize(console);  // a resize while the program was busy
+        else showFrame(console);
     }
 
     void collectKeys(Console& console, int timeoutMs) override {
@@ -251,8 +248,6 @@ private:
     }
 
     void showFrame(const Console& console) {
-        framePending_ = false;
-        lastFrame_ = Clock::now();
         if (!terminalActive || !fits()) return;
         const bool changed = updateLooks(console);
         if (!changed && console.palette == palette_ && screen_.rows > 0) return;  // a polling loop's frame
@@ -287,8 +282,8 @@ private:
         console.keys.insert(console.keys.end(), keys.begin(), keys.end());
     }
 
-    // Sleeps until `deadline` in poll(), taking keys, signals and the frames
-    // due meanwhile; with `untilKey`, returns as soon as a key is queued.
+    // Sleeps until `deadline` in poll(), taking keys and signals; with
+    // `untilKey`, returns as soon as a key is queued.
     void wait(Console& console, Clock::time_point deadline, bool untilKey) {
         for (;;) {
             const Clock::time_point now = Clock::now();
@@ -296,7 +291,6 @@ private:
             const bool stop = breakRequested() || (untilKey && (!console.keys.empty() || endOfInput_));
             Clock::time_point wakeAt = stop ? now : deadline;
             if (decoderPending(decoder_)) wakeAt = std::min(wakeAt, escapeSince_ + EscapeTimeout);
-            if (framePending_) wakeAt = std::min(wakeAt, lastFrame_ + FrameInterval);
             const timespec timeout = durationToTimespec(std::max(wakeAt - now, Clock::duration::zero()));
 
             pollfd fds[2] = {{endOfInput_ ? -1 : STDIN_FILENO, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
@@ -310,7 +304,6 @@ private:
 
             const Clock::time_point after = Clock::now();
             if (decoderPending(decoder_) && after - escapeSince_ >= EscapeTimeout) flushPendingKeys(console);
-            if (framePending_ && after - lastFrame_ >= FrameInterval) showFrame(console);
             if (stop || breakRequested() || (untilKey && !console.keys.empty()) || after >= deadline) return;
         }
     }
@@ -324,8 +317,6 @@ private:
     std::vector<CellLook> looks_;
     std::array<std::uint8_t, 16> palette_{};  // as last shown
     int lookRows_ = 0, lookHeight_ = 0;
-    bool framePending_ = false;
-    Clock::time_point lastFrame_{};
 
     int columns_ = NeededColumns, rows_ = NeededRows;  // kept when the size cannot be read
 };

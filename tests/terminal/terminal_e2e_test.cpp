@@ -7,7 +7,9 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "tests/support/runbinary.h"
 
@@ -123,45 +125,58 @@ int columnOf(const std::string& screen, const std::string& text) {
     return column;
 }
 
-TEST(TerminalEndToEnd, CalculationSaveAndQuitLeaveTheTerminalAsItWas) {
-    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed: the terminal end-to-end test needs it";
-    const std::string dir = makeTempDirectory();
-    const TmuxTerminal terminal(dir);
+struct Step {
+    const char* typed;
+    bool enter;
+    const char* shown;  // what the screen shows next
+};
 
+// Each test starts the program in a tmux of its own and waits for the menu.
+class TerminalEndToEnd : public testing::Test {
+protected:
+    void walk(const std::vector<Step>& steps) {
+        for (const Step& step : steps) {
+            tmux->type(step.typed);
+            if (step.enter) tmux->keys("Enter");
+            ASSERT_TRUE(tmux->waitFor(step.shown, &screen)) << step.typed << "\n" << screen;
+        }
+    }
+    void SetUp() override {
+        if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed: the terminal end-to-end test needs it";
+        dir = makeTempDirectory();
+        tmux = std::make_unique<TmuxTerminal>(dir);
+        ASSERT_TRUE(tmux->waitFor("Q...  Quit", &screen)) << screen;
+    }
+    std::string dir;
+    std::unique_ptr<TmuxTerminal> tmux;
     std::string screen;
-    ASSERT_TRUE(terminal.waitFor("Q...  Quit", &screen)) << screen;
+};
+
+TEST_F(TerminalEndToEnd, CalculationSaveAndQuitLeaveTheTerminalAsItWas) {
+    const TmuxTerminal& terminal = *tmux;
     EXPECT_EQ(terminal.format("alternate_on"), "1");
     EXPECT_EQ(columnOf(screen, "NUCLIVO V 1.0"), 31) << screen;
     EXPECT_EQ(columnOf(screen, "D...  Calculation of Remaining Isotope after Decay"), 11) << screen;
     EXPECT_NE(screen.find("S...  Save current session"), std::string::npos);
     EXPECT_NE(screen.find("H...  Help"), std::string::npos);
 
-    terminal.type("d");
-    ASSERT_TRUE(terminal.waitFor("Half-life Selection", &screen)) << screen;
-    terminal.type("p");
-    ASSERT_TRUE(terminal.waitFor("Original Activity =?", &screen)) << screen;
-    terminal.type("100");
-    terminal.keys("Enter");
-    ASSERT_TRUE(terminal.waitFor("Units (XXX)?", &screen)) << screen;
-    terminal.type("mCi");
-    terminal.keys("Enter");
-    ASSERT_TRUE(terminal.waitFor("Select Function C or T", &screen)) << screen;
-    terminal.type("t");
-    ASSERT_TRUE(terminal.waitFor("Type in length of decay in days:?", &screen)) << screen;
-    terminal.type("14.3");
-    terminal.keys("Enter");
-    ASSERT_TRUE(terminal.waitFor("Activity remaining", &screen)) << screen;
+    ASSERT_NO_FATAL_FAILURE(walk({
+        {"d", false, "Half-life Selection"},
+        {"p", false, "Original Activity =?"},
+        {"100", true, "Units (XXX)?"},
+        {"mCi", true, "Select Function C or T"},
+        {"t", false, "Type in length of decay in days:?"},
+        {"14.3", true, "Activity remaining"},
+    }));
     const std::string result = lineWith(screen, "Activity remaining");
     EXPECT_NE(result.find("50.0034"), std::string::npos) << result;
     EXPECT_NE(result.find("mCi"), std::string::npos) << result;
 
-    terminal.type("q");
-    ASSERT_TRUE(terminal.waitFor("Q...  Quit", &screen)) << screen;
-    terminal.type("s");
-    ASSERT_TRUE(terminal.waitFor("Name of File", &screen)) << screen;
-    terminal.type("run1");
-    terminal.keys("Enter");
-    ASSERT_TRUE(terminal.waitFor("run1.txt    Saved", &screen)) << screen;
+    ASSERT_NO_FATAL_FAILURE(walk({
+        {"q", false, "Q...  Quit"},
+        {"s", false, "Name of File"},
+        {"run1", true, "run1.txt    Saved"},
+    }));
     ASSERT_TRUE(terminal.waitFor("Q...  Quit", &screen)) << screen;
 
     terminal.type("q");
@@ -175,12 +190,8 @@ TEST(TerminalEndToEnd, CalculationSaveAndQuitLeaveTheTerminalAsItWas) {
     EXPECT_NE(saved.find("mCi"), std::string::npos);
 }
 
-TEST(TerminalEndToEnd, ATooSmallTerminalShowsANoticeKeepsKeysAndRepaintsWhenLargeEnough) {
-    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed: the terminal end-to-end test needs it";
-    const std::string dir = makeTempDirectory();
-    const TmuxTerminal terminal(dir);
-    std::string screen;
-    ASSERT_TRUE(terminal.waitFor("Q...  Quit", &screen)) << screen;
+TEST_F(TerminalEndToEnd, ATooSmallTerminalShowsANoticeKeepsKeysAndRepaintsWhenLargeEnough) {
+    const TmuxTerminal& terminal = *tmux;
     terminal.tmux("resize-window -t t -x 70 -y 30");
     ASSERT_TRUE(terminal.waitFor("at least 80 x 43", &screen)) << screen;
     EXPECT_NE(screen.find("70 x 30"), std::string::npos) << screen;
@@ -196,17 +207,15 @@ struct RoadOut {
     const char* shownAfterwards;  // on the restored terminal, "" for nothing
 };
 
-class TerminalRoadOut : public testing::TestWithParam<RoadOut> {};
+class TerminalRoadOut : public TerminalEndToEnd, public testing::WithParamInterface<RoadOut> {};
 
 TEST_P(TerminalRoadOut, RestoresTheTerminal) {
-    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed: the terminal end-to-end test needs it";
-    const std::string dir = makeTempDirectory();
-    const TmuxTerminal terminal(dir);
-    std::string screen;
-    ASSERT_TRUE(terminal.waitFor("Q...  Quit", &screen)) << screen;
+    const TmuxTerminal& terminal = *tmux;
     GetParam().stop(terminal);
     terminal.expectRestored();
-    if (*GetParam().shownAfterwards) EXPECT_TRUE(terminal.waitFor(GetParam().shownAfterwards, &screen)) << screen;
+    if (*GetParam().shownAfterwards) {
+        EXPECT_TRUE(terminal.waitFor(GetParam().shownAfterwards, &screen)) << screen;
+    }
     // The scratch log is complete whatever the road.
     EXPECT_NE(readFile(dir + "/nuctemp.dat").find("NUCLIVO VERSION 1.0"), std::string::npos);
 }
