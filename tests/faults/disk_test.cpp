@@ -30,6 +30,8 @@ struct LogLimitCase {
     int recordsKept;
 };
 
+void PrintTo(const LogLimitCase& c, std::ostream* out) { *out << c.name; }
+
 class LogOnFullDisk : public testing::TestWithParam<LogLimitCase> {};
 
 TEST_P(LogOnFullDisk, EndsWithDiskFullAndKeepsWhatWasWritten) {
@@ -67,6 +69,8 @@ struct StartCase {
     const char* message;
     bool byPermissions;          // made by file modes, which root ignores
 };
+
+void PrintTo(const StartCase& c, std::ostream* out) { *out << c.name; }
 
 class CannotStartTheLog : public testing::TestWithParam<StartCase> {};
 
@@ -110,6 +114,8 @@ struct SaveCase {
     const char* message;
     bool byPermissions;
 };
+
+void PrintTo(const SaveCase& c, std::ostream* out) { *out << c.name; }
 
 class SaveFails : public testing::TestWithParam<SaveCase> {};
 

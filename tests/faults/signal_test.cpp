@@ -14,6 +14,8 @@ struct SignalCase {
     int signalNumber;
 };
 
+void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
+
 class EndedBySignal : public testing::TestWithParam<SignalCase> {};
 
 TEST_P(EndedBySignal, KeepsEveryRecordShown) {
