@@ -254,19 +254,38 @@ GridTables::Choice approximate(GridTables& grid, Bits second, bool secondIsColou
     return best;
 }
 
-CellLook classify(const Console& console, GridTables& grid, int row, int column) {
+// Colour numbers that the palette shows alike read alike: each pixel is
+// taken as the lowest colour number with its display value.
+std::array<std::uint8_t, 16> seenColours(const Console& console) {
+    std::array<std::uint8_t, 16> seen{};
+    for (int colour = 0; colour < 16; ++colour) {
+        seen[colour] = static_cast<std::uint8_t>(colour);
+        for (int lower = 0; lower < colour; ++lower)
+            if (console.palette[lower] == console.palette[colour]) {
+                seen[colour] = static_cast<std::uint8_t>(lower);
+                break;
+            }
+    }
+    return seen;
+}
+
+CellLook classify(const Console& console, const std::array<std::uint8_t, 16>& seen, GridTables& grid, int row,
+                  int column) {
     const int height = grid.height;
-    const std::uint8_t* origin = &console.pixels[static_cast<std::size_t>(row) * height * SurfaceWidth + column * 8];
-    const std::uint8_t first = origin[0];
-    std::uint8_t plainRow[8];
-    std::memset(plainRow, first, sizeof plainRow);
+    const std::uint8_t* pixels = &console.pixels[static_cast<std::size_t>(row) * height * SurfaceWidth + column * 8];
+    std::uint8_t origin[MaxCellPixels];  // the cell as seen, 8 pixels a row
     bool oneColour = true;
-    for (int y = 0; y < height && oneColour; ++y) oneColour = std::memcmp(origin + y * SurfaceWidth, plainRow, 8) == 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < 8; ++x) {
+            origin[y * 8 + x] = seen[pixels[y * SurfaceWidth + x] & 15];
+            oneColour = oneColour && origin[y * 8 + x] == origin[0];
+        }
+    const std::uint8_t first = origin[0];
     if (oneColour) return CellLook{U' ', first, first};
 
     std::array<int, 256> counts{};
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < 8; ++x) ++counts[origin[y * SurfaceWidth + x]];
+        for (int x = 0; x < 8; ++x) ++counts[origin[y * 8 + x]];
     int a = -1, b = -1;  // the most frequent colour, then the next
     int colours = 0;
     for (int colour = 0; colour < 256; ++colour) {
@@ -299,7 +318,7 @@ CellLook classify(const Console& console, GridTables& grid, int row, int column)
     Bits second = 0;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < 8; ++x)
-            if (withSecond[origin[y * SurfaceWidth + x]]) second |= Bits(1) << (8 * y + 7 - x);
+            if (withSecond[origin[y * 8 + x]]) second |= Bits(1) << (8 * y + 7 - x);
 
     const auto fg = static_cast<std::uint8_t>(b), bg = static_cast<std::uint8_t>(a);
     if (colours == 2) {
@@ -330,15 +349,16 @@ int cellGridRows(const Console& console) { return console.textRows == 25 ? 25 : 
 int cellHeight(const Console& console) { return console.textRows == 25 ? 14 : 8; }
 
 CellLook classifyCell(const Console& console, int row, int column) {
-    return classify(console, gridFor(console), row, column);
+    return classify(console, seenColours(console), gridFor(console), row, column);
 }
 
 std::vector<CellLook> classifyFrame(const Console& console) {
     GridTables& grid = gridFor(console);
+    const std::array<std::uint8_t, 16> seen = seenColours(console);
     const int rows = cellGridRows(console);
     std::vector<CellLook> cells;
     cells.reserve(static_cast<std::size_t>(rows) * TextColumns);
     for (int row = 0; row < rows; ++row)
-        for (int column = 0; column < TextColumns; ++column) cells.push_back(classify(console, grid, row, column));
+        for (int column = 0; column < TextColumns; ++column) cells.push_back(classify(console, seen, grid, row, column));
     return cells;
 }

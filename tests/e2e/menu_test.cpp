@@ -13,18 +13,20 @@ TEST(MainMenu, DrawsIgnoresOtherKeysAndQuitsThroughTheThankYouScreen) {
     // The menu is the last screen before the thank-you screen.
     const std::string& thanks = run.snapshots.back();
     const std::string& menu = run.snapshots[run.snapshots.size() - 2];
-    EXPECT_EQ(snapshotRow(menu, 2).substr(31, 14), "NUCLIVO V 1.0 ");
-    EXPECT_EQ(snapshotRow(menu, 10).substr(11, 50), "D...  Calculation of Remaining Isotope after Decay");
-    EXPECT_EQ(snapshotRow(menu, 18).substr(11, 26), "S...  Save current session");
-    EXPECT_EQ(snapshotRow(menu, 22).substr(11, 10), "H...  Help");
-    EXPECT_EQ(snapshotRow(menu, 26).substr(11, 10), "Q...  Quit");
-    EXPECT_EQ(snapshotRow(thanks, 10).substr(9, 39), "Thank You for Using Nuclivo Version 1.0");
-    EXPECT_EQ(snapshotRow(thanks, 20).substr(9, 20), " Hit any key to exit");
+    EXPECT_EQ(snapshotRow(menu, 1), std::string(80, ' '));  // no black edge: colour 0 shows green too
+    EXPECT_EQ(snapshotCells(menu, 2, 32, 14), "NUCLIVO V 1.0 ");
+    EXPECT_EQ(snapshotCells(menu, 10, 12, 50), "D...  Calculation of Remaining Isotope after Decay");
+    EXPECT_EQ(snapshotCells(menu, 18, 12, 26), "S...  Save current session");
+    EXPECT_EQ(snapshotCells(menu, 22, 12, 10), "H...  Help");
+    EXPECT_EQ(snapshotCells(menu, 26, 12, 10), "Q...  Quit");
+    EXPECT_EQ(snapshotCells(thanks, 10, 10, 39), "Thank You for Using Nuclivo Version 1.0");
+    EXPECT_EQ(snapshotCells(thanks, 20, 10, 20), " Hit any key to exit");
 
     const RgbImage image = readPng(run.pngPaths[run.pngPaths.size() - 2]);
     ASSERT_EQ(image.width, 640);
     ASSERT_EQ(image.height, 350);
-    EXPECT_EQ(image.at(0, 0), 0x000000u);  // outside the viewport
+    // Colour 0 outside the viewport shows as palette entry 0 does: green.
+    EXPECT_EQ(image.at(0, 0), 0x00AA00u);
     EXPECT_EQ(image.at(20, 300), 0x00AA00u);
     for (auto [x, y] : {std::pair{51, 51}, {591, 251}, {300, 51}, {51, 200}, {591, 100}, {300, 251}})
         EXPECT_EQ(image.at(x, y), 0x0000AAu) << x << "," << y;

@@ -94,3 +94,16 @@ std::string snapshotRow(const std::string& snapshot, int row) {
         if (i == row) return line;
     return {};
 }
+
+std::string snapshotCells(const std::string& snapshot, int row, int column, int count) {
+    const std::string line = snapshotRow(snapshot, row);
+    std::string cells;
+    int cell = 1;
+    for (std::size_t i = 0; i < line.size(); ++cell) {
+        std::size_t length = 1;  // one UTF-8 character
+        while (i + length < line.size() && (static_cast<unsigned char>(line[i + length]) & 0xC0) == 0x80) ++length;
+        if (cell >= column && cell < column + count) cells += line.substr(i, length);
+        i += length;
+    }
+    return cells;
+}

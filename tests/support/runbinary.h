@@ -28,3 +28,5 @@ struct RgbImage {
 RgbImage readPng(const std::string& path);
 // Line `row` (from 1) of a text snapshot.
 std::string snapshotRow(const std::string& snapshot, int row);
+// `count` cells of that line from `column` (from 1), as UTF-8.
+std::string snapshotCells(const std::string& snapshot, int row, int column, int count);
