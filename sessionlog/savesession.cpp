@@ -62,9 +62,14 @@ void copyLog(Console& console, const SessionLog& log, const std::string& targetN
     }
 }
 
-void showFailure(Console& console, const RunError& error) {
-    moveCursor(console, MessageRow, LeftColumn);
+// Blanks a row from the left column to its end.
+void blankRow(Console& console, int row) {
+    moveCursor(console, row, LeftColumn);
     printList(console, Screen, {{std::string(LastColumn - LeftColumn + 1, ' '), EndOfLine}});
+}
+
+void showFailure(Console& console, const RunError& error) {
+    blankRow(console, MessageRow);
     moveCursor(console, MessageRow, LeftColumn);
     printList(console, Screen, {{error.message, EndOfLine}});
 }
@@ -89,6 +94,9 @@ void saveSession(Console& console, SessionLog& log) {
         const std::string targetName = fileBase + ".txt";
         moveCursor(console, NameRow, LeftColumn);
         printList(console, Screen, {{"Saving", Adjacent}, {targetName, EndOfLine}});
+        // A retry after a failure starts without its message and marks.
+        blankRow(console, MessageRow);
+        blankRow(console, MarkRow);
         try {
             copyLog(console, log, targetName);
         } catch (const RunError& error) {

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <functional>
 
+#include "console/display.h"
 #include "console/runerror.h"
 #include "platform/files.h"
 #include "sessionlog/savesession.h"
@@ -63,6 +64,21 @@ protected:
     Console console = makeGraphicsConsole();
     SessionLog log;
     bool droppedRoot = false;
+};
+
+// Keeps what row 22 showed each time the screen was presented.
+class MessageRowRecorder : public Display {
+public:
+    std::vector<std::string> shown;
+    void present(const Console& console) override { shown.push_back(trimmedRow(console, 22)); }
+    void collectKeys(Console& console, int timeoutMs) override {
+        if (console.keys.empty() && timeoutMs != 0) requestBreak();
+    }
+    void beep() override {}
+    void idle(Console&, double) override {}
+    double pauseIterationMs() const override { return 0; }
+    bool interactive() const override { return false; }
+    void restore(const Console&) override {}
 };
 
 struct SizeCase {
@@ -147,8 +163,13 @@ TEST_P(SaveFailureTest, ShowsTheMessageAndAsksAgain) {
     startLog(2);
     c.prepare();
     const auto before = directoryEntries();
+    MessageRowRecorder recorder;
+    console.display = &recorder;
     save(std::string(c.name) + "\rok\r");
-    EXPECT_EQ(trimmedRow(console, 22), Indent + c.message);
+    console.display = nullptr;
+    // The message stands while the name is asked again, and goes with the retry.
+    EXPECT_NE(std::find(recorder.shown.begin(), recorder.shown.end(), Indent + c.message), recorder.shown.end());
+    EXPECT_EQ(trimmedRow(console, 22), "");
     EXPECT_EQ(trimmedRow(console, 30), Indent + "ok.txt    Saved");
     EXPECT_EQ(fileBytes("ok.txt"), fileBytes("nuctemp.dat"));
     EXPECT_EQ(lineCount(fileBytes("ok.txt")), 13);
