@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -127,8 +128,8 @@ int columnOf(const std::string& screen, const std::string& text) {
 
 struct Step {
     const char* typed;
-    bool enter;
-    const char* shown;  // what the screen shows next
+    const char* key;    // a tmux key name after the text, or none
+    const char* shown;  // what the screen shows next; none: a short pause
 };
 
 // Each test starts the program in a tmux of its own and waits for the menu.
@@ -137,8 +138,9 @@ protected:
     void walk(const std::vector<Step>& steps) {
         for (const Step& step : steps) {
             tmux->type(step.typed);
-            if (step.enter) tmux->keys("Enter");
-            ASSERT_TRUE(tmux->waitFor(step.shown, &screen)) << step.typed << "\n" << screen;
+            if (step.key) tmux->keys(step.key);
+            if (step.shown) ASSERT_TRUE(tmux->waitFor(step.shown, &screen)) << step.typed << "\n" << screen;
+            else std::this_thread::sleep_for(300ms);
         }
     }
     void SetUp() override {
@@ -161,21 +163,23 @@ TEST_F(TerminalEndToEnd, CalculationSaveAndQuitLeaveTheTerminalAsItWas) {
     EXPECT_NE(screen.find("H...  Help"), std::string::npos);
 
     ASSERT_NO_FATAL_FAILURE(walk({
-        {"d", false, "Half-life Selection"},
-        {"p", false, "Original Activity =?"},
-        {"100", true, "Units (XXX)?"},
-        {"mCi", true, "Select Function C or T"},
-        {"t", false, "Type in length of decay in days:?"},
-        {"14.3", true, "Activity remaining"},
+        {"d", nullptr, "Half-life Selection"},
+        {"p", nullptr, "Original Activity =?"},
+        {"99", "Escape", nullptr},  // Esc alone, after its timeout, erases the line
+        {"100", "Enter", "Units (XXX)?"},
+        {"mCi", "Enter", "Select Function C or T"},
+        {"t", nullptr, "Type in length of decay in days:?"},
+        {"14.3", "Enter", "Activity remaining"},
     }));
+    EXPECT_NE(lineWith(screen, "Starting activity").find(" 100 mCi"), std::string::npos) << screen;
     const std::string result = lineWith(screen, "Activity remaining");
     EXPECT_NE(result.find("50.0034"), std::string::npos) << result;
     EXPECT_NE(result.find("mCi"), std::string::npos) << result;
 
     ASSERT_NO_FATAL_FAILURE(walk({
-        {"q", false, "Q...  Quit"},
-        {"s", false, "Name of File"},
-        {"run1", true, "run1.txt    Saved"},
+        {"q", nullptr, "Q...  Quit"},
+        {"s", nullptr, "Name of File"},
+        {"run1", "Enter", "run1.txt    Saved"},
     }));
     ASSERT_TRUE(terminal.waitFor("Q...  Quit", &screen)) << screen;
 
@@ -199,6 +203,20 @@ TEST_F(TerminalEndToEnd, ATooSmallTerminalShowsANoticeKeepsKeysAndRepaintsWhenLa
     terminal.tmux("resize-window -t t -x 80 -y 43");
     ASSERT_TRUE(terminal.waitFor("Calculation of Remaining Radioactivity", &screen)) << screen;
     EXPECT_EQ(screen.find("at least 80 x 43"), std::string::npos) << screen;
+}
+
+TEST_F(TerminalEndToEnd, AFailureReportIsShownAgainOnTheRestoredTerminal) {
+    // The log replaced by a directory: reopening it after the save fails.
+    std::filesystem::remove(dir + "/nuctemp.dat");
+    std::filesystem::create_directory(dir + "/nuctemp.dat");
+    ASSERT_NO_FATAL_FAILURE(walk({
+        {"s", nullptr, "Name of File"},
+        {"x", "Enter", "Hit any key to return to system"},
+    }));
+    tmux->pressUntilEnded("Enter");
+    tmux->expectRestored();
+    EXPECT_TRUE(tmux->waitFor("Path/File access error in line No line number in module NUCLIVOS at address", &screen))
+        << screen;
 }
 
 struct RoadOut {
