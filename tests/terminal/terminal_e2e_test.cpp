@@ -34,13 +34,14 @@ bool tmuxAvailable() { return std::system("tmux -V > /dev/null 2>&1") == 0; }
 // the terminal's modes are saved before the program and after it.
 class TmuxTerminal {
 public:
-    explicit TmuxTerminal(const std::string& directory) : directory_(directory) {
+    explicit TmuxTerminal(const std::string& directory, const std::string& options = "")
+        : directory_(directory) {
         static int serial = 0;
         socket_ = "nuclivo-test-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
         std::ofstream(directory + "/tmux.conf") << "set -g status off\n";
         // The shell stays, so that the pane shows what the program left.
         std::ofstream(directory + "/run.sh") << "cd " << directory << "\nstty -g > before.txt\n"
-                                             << NUCLIVO_BINARY << " --terminal\necho $? > status.txt\n"
+                                             << NUCLIVO_BINARY << " --terminal " << options << "\necho $? > status.txt\n"
                                              << "stty -g > after.txt\nexec sleep 600\n";
         tmux("-f " + directory + "/tmux.conf new-session -d -s t -x 80 -y 43 'sh " + directory + "/run.sh'");
     }
@@ -146,9 +147,10 @@ protected:
     void SetUp() override {
         if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed: the terminal end-to-end test needs it";
         dir = makeTempDirectory();
-        tmux = std::make_unique<TmuxTerminal>(dir);
+        tmux = std::make_unique<TmuxTerminal>(dir, options());
         ASSERT_TRUE(tmux->waitFor("Q...  Quit", &screen)) << screen;
     }
+    virtual std::string options() const { return ""; }  // of the program, beside --terminal
     std::string dir;
     std::unique_ptr<TmuxTerminal> tmux;
     std::string screen;
@@ -217,6 +219,66 @@ TEST_F(TerminalEndToEnd, AFailureReportIsShownAgainOnTheRestoredTerminal) {
     tmux->expectRestored();
     EXPECT_TRUE(tmux->waitFor("Path/File access error in line No line number in module NUCLIVOS at address", &screen))
         << screen;
+}
+
+// The screen's lines as a person reads them: trailing blanks dropped, and a
+// cell of one colour a blank, whichever way the terminal was sent it.
+std::vector<std::string> readableLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    const std::string fullBlock = "\u2588";
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == '\n') {
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            lines.push_back(line);
+            line.clear();
+        } else if (text.compare(i, fullBlock.size(), fullBlock) == 0) {
+            line += ' ';
+            i += fullBlock.size() - 1;
+        } else {
+            line += text[i];
+        }
+    }
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
+}
+
+// The last snapshot the program wrote, as text.
+std::string lastSnapshot(const std::string& directory) {
+    std::string last;
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        if (entry.path().extension() == ".txt" && entry.path().string() > last) last = entry.path().string();
+    return last.empty() ? "" : readFile(last);
+}
+
+// The terminal shows, cell for cell, the text the snapshots classify: after
+// the text window scrolled, and on a new screen after it.
+class TerminalWithSnapshots : public TerminalEndToEnd {
+protected:
+    std::string options() const override { return "--snapshots " + dir + "/snap"; }
+};
+
+TEST_F(TerminalWithSnapshots, TheTerminalShowsWhatTheSnapshotsShow) {
+    const TmuxTerminal& terminal = *tmux;
+    terminal.type("dp");
+    ASSERT_TRUE(terminal.waitFor("Original Activity =?", &screen)) << screen;
+    for (int attempt = 0; attempt < 10; ++attempt) {  // each refusal takes three rows
+        terminal.type("abc");
+        terminal.keys("Enter");
+    }
+    const auto sameAsSnapshot = [&] {
+        for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;
+             std::this_thread::sleep_for(100ms))
+            if (readableLines(terminal.screen()) == readableLines(lastSnapshot(dir + "/snap"))) return true;
+        return false;
+    };
+    ASSERT_TRUE(terminal.waitFor("Redo from start", &screen)) << screen;
+    EXPECT_TRUE(sameAsSnapshot()) << terminal.screen() << "\n" << lastSnapshot(dir + "/snap");
+    EXPECT_EQ(readableLines(terminal.screen()).size(), 43u) << "the window scrolled to its last row";
+    terminal.type("100");
+    terminal.keys("Enter");
+    ASSERT_TRUE(terminal.waitFor("Units (XXX)?", &screen)) << screen;
+    EXPECT_TRUE(sameAsSnapshot()) << terminal.screen() << "\n" << lastSnapshot(dir + "/snap");
 }
 
 struct RoadOut {
