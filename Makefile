@@ -64,6 +64,7 @@ bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target nuclivo_bench
 	./$(BUILD)/bench/nuclivo_bench
 	bench/whole_process.sh $(BUILD)/nuclivo
+	bench/terminal_idle.sh $(BUILD)/nuclivo
 
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz

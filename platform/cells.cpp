@@ -273,7 +273,7 @@ CellLook classify(const Console& console, const std::array<std::uint8_t, 16>& se
                   int column) {
     const int height = grid.height;
     const std::uint8_t* pixels = &console.pixels[static_cast<std::size_t>(row) * height * SurfaceWidth + column * 8];
-    std::uint8_t origin[MaxCellPixels];  // the cell as seen, 8 pixels a row
+    std::uint8_t origin[MaxCellPixels]{};  // the cell as seen, 8 pixels a row
     bool oneColour = true;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < 8; ++x) {
