@@ -12,7 +12,7 @@ keys_for() {
     local count=$1
     printf 'dp'
     for ((i = 0; i < count; i++)); do
-        if ((i % 2)); then printf '%d.25\rmCi\rc010190\r123191\rn' "$i"; else printf '12345.6\rkBq\rt%d.5\rn' "$i"; fi
+        if ((i % 2)); then printf '%d.2500\rmCi\rc010190\r123191\rn' "$i"; else printf '12345.6789\rkBq\rt%d.125\rn' "$i"; fi
     done
     printf '0\rmCi\rx'          # a starting activity of 0: the guard leaves for the menu
     printf 'sbench\rq '
