@@ -273,6 +273,13 @@ CellLook classify(const Console& console, const std::array<std::uint8_t, 16>& se
                   int column) {
     const int height = grid.height;
     const std::uint8_t* pixels = &console.pixels[static_cast<std::size_t>(row) * height * SurfaceWidth + column * 8];
+    // Most cells hold one colour number: settle those before anything else.
+    std::uint8_t plainRow[8];
+    std::memset(plainRow, pixels[0], sizeof plainRow);
+    bool plain = true;
+    for (int y = 0; y < height && plain; ++y) plain = std::memcmp(pixels + y * SurfaceWidth, plainRow, 8) == 0;
+    if (plain) return CellLook{U' ', seen[pixels[0] & 15], seen[pixels[0] & 15]};
+
     std::uint8_t origin[MaxCellPixels]{};  // the cell as seen, 8 pixels a row
     bool oneColour = true;
     for (int y = 0; y < height; ++y)
@@ -280,15 +287,14 @@ CellLook classify(const Console& console, const std::array<std::uint8_t, 16>& se
             origin[y * 8 + x] = seen[pixels[y * SurfaceWidth + x] & 15];
             oneColour = oneColour && origin[y * 8 + x] == origin[0];
         }
-    const std::uint8_t first = origin[0];
-    if (oneColour) return CellLook{U' ', first, first};
+    if (oneColour) return CellLook{U' ', origin[0], origin[0]};
 
-    std::array<int, 256> counts{};
+    std::array<int, 16> counts{};
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < 8; ++x) ++counts[origin[y * 8 + x]];
     int a = -1, b = -1;  // the most frequent colour, then the next
     int colours = 0;
-    for (int colour = 0; colour < 256; ++colour) {
+    for (int colour = 0; colour < 16; ++colour) {
         if (!counts[colour]) continue;
         ++colours;
         if (a < 0 || counts[colour] > counts[a]) {
@@ -299,7 +305,7 @@ CellLook classify(const Console& console, const std::array<std::uint8_t, 16>& se
         }
     }
     // Pixels of further colours go with whichever of the two looks nearer.
-    std::array<bool, 256> withSecond{};
+    std::array<bool, 16> withSecond{};
     withSecond[b] = true;
     if (colours > 2) {
         const auto rgbOf = [&console](int colour) { return displayValueRgb(console.palette[colour & 15]); };
@@ -311,7 +317,7 @@ CellLook classify(const Console& console, const std::array<std::uint8_t, 16>& se
             }
             return total;
         };
-        for (int colour = 0; colour < 256; ++colour)
+        for (int colour = 0; colour < 16; ++colour)
             if (counts[colour] && colour != a && colour != b)
                 withSecond[colour] = colourDistance(rgbOf(colour), rgbOf(b)) < colourDistance(rgbOf(colour), rgbOf(a));
     }
