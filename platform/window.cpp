@@ -28,10 +28,21 @@ constexpr int BeepRate = 22050;
 constexpr int BeepHz = 800;
 constexpr int BeepMs = 200;
 
+// SDL falls back to drivers that show nothing (offscreen, dummy) when no
+// display can be reached; a window there would leave the user a blank terminal.
+bool showsSomething(const char* driver) {
+    for (const char* visible : {"x11", "wayland", "KMSDRM", "cocoa", "windows"})
+        if (driver && SDL_strcmp(driver, visible) == 0) return true;
+    return false;
+}
+
 bool initVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C is the program's own
-    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (showsSomething(SDL_GetCurrentVideoDriver())) return true;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
 }
 
 // The largest whole multiple of 640 x 480 that leaves a margin on the screen.
@@ -228,7 +239,12 @@ private:
 
 }  // namespace
 
+// Without a desktop session (over SSH, say) the program goes to the
+// terminal rather than take over the machine's own screen.
 bool windowAvailable() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((!x11 || !*x11) && (!wayland || !*wayland)) return false;
     const bool open = SDL_WasInit(SDL_INIT_VIDEO);
     if (!initVideo()) return false;
     if (!open) SDL_QuitSubSystem(SDL_INIT_VIDEO);  // makeWindowDisplay opens it again

@@ -34,14 +34,16 @@ bool tmuxAvailable() { return std::system("tmux -V > /dev/null 2>&1") == 0; }
 // the terminal's modes are saved before the program and after it.
 class TmuxTerminal {
 public:
-    explicit TmuxTerminal(const std::string& directory, const std::string& options = "")
+    // `arguments` of the program; `before` runs in the pane's shell first.
+    explicit TmuxTerminal(const std::string& directory, const std::string& arguments = "--terminal",
+                          const std::string& before = "")
         : directory_(directory) {
         static int serial = 0;
         socket_ = "nuclivo-test-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
         std::ofstream(directory + "/tmux.conf") << "set -g status off\n";
         // The shell stays, so that the pane shows what the program left.
-        std::ofstream(directory + "/run.sh") << "cd " << directory << "\nstty -g > before.txt\n"
-                                             << NUCLIVO_BINARY << " --terminal " << options << "\necho $? > status.txt\n"
+        std::ofstream(directory + "/run.sh") << "cd " << directory << "\nstty -g > before.txt\n" << before << "\n"
+                                             << NUCLIVO_BINARY << " " << arguments << "\necho $? > status.txt\n"
                                              << "stty -g > after.txt\nexec sleep 600\n";
         tmux("-f " + directory + "/tmux.conf new-session -d -s t -x 80 -y 43 'sh " + directory + "/run.sh'");
     }
@@ -147,7 +149,7 @@ protected:
     void SetUp() override {
         if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed: the terminal end-to-end test needs it";
         dir = makeTempDirectory();
-        tmux = std::make_unique<TmuxTerminal>(dir, options());
+        tmux = std::make_unique<TmuxTerminal>(dir, "--terminal " + options());
         ASSERT_TRUE(tmux->waitFor("Q...  Quit", &screen)) << screen;
     }
     virtual std::string options() const { return ""; }  // of the program, beside --terminal
@@ -194,6 +196,22 @@ TEST_F(TerminalEndToEnd, CalculationSaveAndQuitLeaveTheTerminalAsItWas) {
     const std::string saved = readFile(dir + "/run1.txt");
     EXPECT_EQ(saved, readFile(dir + "/nuctemp.dat"));
     EXPECT_NE(saved.find("mCi"), std::string::npos);
+}
+
+// Over SSH there is no desktop session: with no option the program uses the
+// terminal it was started in, and nothing but its screen reaches it.
+TEST(TerminalChoice, WithoutADesktopTheProgramUsesItsTerminal) {
+    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed: the terminal end-to-end test needs it";
+    const std::string dir = makeTempDirectory();
+    const TmuxTerminal terminal(dir, "2> stderr.txt", "unset DISPLAY WAYLAND_DISPLAY");
+    std::string screen;
+    ASSERT_TRUE(terminal.waitFor("Q...  Quit", &screen)) << screen;
+    terminal.type("q");
+    ASSERT_TRUE(terminal.waitFor("Hit any key to exit", &screen)) << screen;
+    terminal.type(" ");
+    ASSERT_TRUE(terminal.waitForFile("status.txt"));
+    EXPECT_EQ(readFile(dir + "/status.txt"), "0\n");
+    EXPECT_EQ(readFile(dir + "/stderr.txt"), "");
 }
 
 TEST_F(TerminalEndToEnd, ATooSmallTerminalShowsANoticeKeepsKeysAndRepaintsWhenLargeEnough) {
