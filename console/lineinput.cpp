@@ -374,7 +374,9 @@ std::string editLine(Console& console) {
     try {
         editKeys(console, line);
     } catch (const BreakStop&) {
-        // "*Break*" is written right after the typed text.
+        // "*Break*" is written right after the typed text. The stop is under
+        // way, so the request is spent: the cursor may move without it.
+        clearBreakRequest();
         placeCursor(console, line, line.text.size());
         throw;
     }

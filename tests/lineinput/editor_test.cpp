@@ -216,6 +216,16 @@ protected:
     RecordingDisplay display;
 };
 
+// Ctrl+Break from the front end (a signal, a window key) after the cursor
+// was moved back: "*Break*" still goes after the typed text.
+TEST_F(Frames, CtrlBreakFromTheFrontEndLeavesTheCursorAtTheEndOfTheText) {
+    typeKeys(console, "abcdef\x1b[D\x1b[D\x1b[D");
+    EXPECT_THROW(editLine(console), BreakStop);
+    EXPECT_EQ(console.cursorRow, EditRow);
+    EXPECT_EQ(console.cursorColumn, 7);
+    EXPECT_EQ(rowText(console, EditRow).substr(0, 7), "abcdef ");
+}
+
 TEST_F(Frames, SixteenWaitingKeysAreEchoedWithOneRedraw) {
     typeKeys(console, std::string(17, 'a') + "\r");
     EXPECT_EQ(editLine(console), std::string(17, 'a'));
