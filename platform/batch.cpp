@@ -30,6 +30,8 @@ public:
     void beep() override {}
     void idle(Console&, double) override {}
     double pauseIterationMs() const override { return 0; }
+    // Nothing is shown until the run ends, so the failure report never waits
+    // for a key here: its "Hit any key" line could not be seen.
     bool interactive() const override { return false; }
 
     void restore(const Console& console) override {
