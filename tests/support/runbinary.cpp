@@ -56,8 +56,17 @@ RunResult runNuclivo(const std::string& directory, const std::string& keys,
     posix_spawn_file_actions_destroy(&actions);
     result.output = readFile(outputPath);
 
+    const std::vector<std::string> names = textSnapshotNames(snapshotDir);
+    for (const auto& name : names) {
+        result.snapshots.push_back(readFile(snapshotDir + "/" + name));
+        result.pngPaths.push_back(snapshotDir + "/" + name.substr(0, name.size() - 4) + ".png");
+    }
+    return result;
+}
+
+std::vector<std::string> textSnapshotNames(const std::string& directory) {
     std::vector<std::string> names;
-    if (DIR* dir = opendir(snapshotDir.c_str())) {
+    if (DIR* dir = opendir(directory.c_str())) {
         while (dirent* entry = readdir(dir)) {
             const std::string name = entry->d_name;
             if (name.size() > 4 && name.substr(name.size() - 4) == ".txt") names.push_back(name);
@@ -65,11 +74,7 @@ RunResult runNuclivo(const std::string& directory, const std::string& keys,
         closedir(dir);
     }
     std::sort(names.begin(), names.end());
-    for (const auto& name : names) {
-        result.snapshots.push_back(readFile(snapshotDir + "/" + name));
-        result.pngPaths.push_back(snapshotDir + "/" + name.substr(0, name.size() - 4) + ".png");
-    }
-    return result;
+    return names;
 }
 
 RgbImage readPng(const std::string& path) {

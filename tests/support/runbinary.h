@@ -19,6 +19,9 @@ std::string readFile(const std::string& path);
 RunResult runNuclivo(const std::string& directory, const std::string& keys,
                      const std::vector<std::string>& extraArguments = {});
 
+// The names of the .txt snapshots in `directory`, in order.
+std::vector<std::string> textSnapshotNames(const std::string& directory);
+
 struct RgbImage {
     int width = 0;
     int height = 0;

@@ -400,16 +400,9 @@ protected:
 
     // The newest text snapshot, and its number.
     std::string latestSnapshot(std::string* name = nullptr) const {
-        std::vector<std::string> names;
-        if (DIR* dir = opendir(snapshots_.c_str())) {
-            while (dirent* entry = readdir(dir)) {
-                const std::string file = entry->d_name;
-                if (file.size() > 4 && file.substr(file.size() - 4) == ".txt") names.push_back(file);
-            }
-            closedir(dir);
-        }
+        const std::vector<std::string> names = textSnapshotNames(snapshots_);
         if (names.empty()) return {};
-        const std::string last = *std::max_element(names.begin(), names.end());
+        const std::string last = names.back();
         if (name) *name = last.substr(0, last.size() - 4);
         return readFile(snapshots_ + "/" + last);
     }
