@@ -26,18 +26,20 @@ bool isKey(const std::string& key, char upper) {
 void busyPause(Console& console, int count, double milliseconds) {
     presentFrame(console);
     idle(console, milliseconds);
-    for (volatile float counter = 1; counter <= static_cast<float>(count); counter = counter + 1)
+    for (volatile float counter = 1; counter <= static_cast<float>(count);) {
         checkBreak();
+        counter = counter + 1;
+    }
 }
 
 double iterationMs(const Console& console) {
     return console.display ? console.display->pauseIterationMs() : 0;
 }
 
-// Plain text at the cursor over whatever the screen shows, kept for the
-// front ends that echo it once the display is set back.
-void writePlain(Console& console, const std::string& text) {
-    console.reportText += text;
+// Plain text at the cursor over whatever the screen shows; what the front
+// ends echo once the display is set back is kept (`kept`) as well.
+void writePlain(Console& console, const std::string& text, bool kept = false) {
+    if (kept) console.reportText += text;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
             lineEnd(console);
@@ -69,14 +71,14 @@ void endAfterStop(Console& console) {
 }
 
 void reportRunError(Console& console, const RunError& error) {
-    writePlain(console, failureReport(error));
+    writePlain(console, failureReport(error), true);
     endAfterStop(console);
 }
 
 void reportBreak(Console& console) {
     clearBreakRequest();
     discardKeys(console);
-    writePlain(console, "*Break*");
+    writePlain(console, "*Break*", true);
     endAfterStop(console);
 }
 
@@ -148,10 +150,11 @@ int runProgram(Console& console) {
             status = 1;  // a failure must not look like success to a script
             reportRunError(console, error);
         } catch (const BreakStop&) {
-            reportBreak(console);
+            if (!endRequested()) reportBreak(console);
         }
     } catch (const BreakStop&) {
-        // Ctrl+Break (or the end of input) during the report's own wait.
+        // Ctrl+Break, the end of input or an end request during the report's
+        // own wait: the run ends as it was going to, with its status.
     } catch (const RunError&) {
     }
     closeAllFiles();

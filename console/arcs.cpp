@@ -137,6 +137,7 @@ void drawLine(Console& console, int x1, int y1, int x2, int y2, int colour) {
 
 void drawArc(Console& console, int x, int y, float radius, std::optional<int> colour,
              std::optional<float> startAngle, std::optional<float> endAngle) {
+    checkBreak();
     if (!(radius >= 0)) throw runError(5);
     const double rounded = std::nearbyint(static_cast<double>(radius));
     if (rounded > MaxRadius) throw runError(6);
@@ -176,6 +177,7 @@ void drawArc(Console& console, int x, int y, float radius, std::optional<int> co
 }
 
 void floodFill(Console& console, int x, int y, int paintColour, std::optional<int> borderColour) {
+    checkBreak();
     const ClipRectangle clip = clipRectangle(console);
     toAbsolute(console, x, y);
     if (!insideClip(console, x, y)) return;

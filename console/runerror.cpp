@@ -4,6 +4,8 @@
 
 namespace {
 std::atomic<bool> breakFlag{false};  // set from signal handlers too: lock-free
+std::atomic<bool> endFlag{false};
+std::atomic<int> endSignalNumber{0};
 
 const char* messageFor(int number) {
     switch (number) {
@@ -31,6 +33,14 @@ RunError runError(int number) { return RunError{number, messageFor(number)}; }
 void requestBreak() { breakFlag.store(true, std::memory_order_relaxed); }
 bool breakRequested() { return breakFlag.load(std::memory_order_relaxed); }
 void clearBreakRequest() { breakFlag.store(false, std::memory_order_relaxed); }
+
+void requestEnd(int signalNumber) {
+    endSignalNumber.store(signalNumber, std::memory_order_relaxed);
+    endFlag.store(true, std::memory_order_relaxed);
+    requestBreak();
+}
+bool endRequested() { return endFlag.load(std::memory_order_relaxed); }
+int endSignal() { return endSignalNumber.load(std::memory_order_relaxed); }
 
 void checkBreak() {
     if (breakRequested()) throw BreakStop{};

@@ -19,5 +19,11 @@ struct BreakStop {};
 void requestBreak();
 bool breakRequested();
 void clearBreakRequest();
+// The run is to end at once, without the stop's "*Break*" and key wait: the
+// window was closed, or a signal (SIGTERM, SIGHUP) asked the program to go.
+// It stops the program through BreakStop like Ctrl+Break.
+void requestEnd(int signalNumber);
+bool endRequested();
+int endSignal();  // the signal that asked, 0 for none
 // Throws BreakStop when Ctrl+Break has been requested.
 void checkBreak();

@@ -6,6 +6,7 @@
 
 std::unique_ptr<Display> makeBatchDisplay();
 std::unique_ptr<Display> makeTerminalDisplay();
-// Null when no window can be opened (no SDL2 built in, or no display).
+// Null when no window can be opened (no display, or none that shows).
 std::unique_ptr<Display> makeWindowDisplay();
+// A desktop session to open a window on (not over SSH, say).
 bool windowAvailable();

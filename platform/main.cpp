@@ -3,8 +3,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -32,14 +30,20 @@ const char* const Usage =
 enum class FrontEnd { Automatic, Window, Terminal, Batch };
 
 void onInterrupt(int) { requestBreak(); }
+// The run ends at its next step, with every file closed; main then dies of
+// the signal, as the one who sent it expects.
+void onTerminate(int signalNumber) { requestEnd(signalNumber); }
 
-FrontEnd automaticFrontEnd() {
-    if (!isatty(STDIN_FILENO)) return FrontEnd::Batch;
+// Batch when the keys come from elsewhere; else a window on a desktop, the
+// terminal otherwise.
+std::unique_ptr<Display> automaticDisplay() {
+    if (!isatty(STDIN_FILENO)) return makeBatchDisplay();
 #if NUCLIVO_HAS_WINDOW
-    if (windowAvailable()) return FrontEnd::Window;
+    if (windowAvailable())
+        if (auto window = makeWindowDisplay()) return window;
 #endif
-    if (isatty(STDOUT_FILENO)) return FrontEnd::Terminal;
-    return FrontEnd::Batch;
+    if (isatty(STDOUT_FILENO)) return makeTerminalDisplay();
+    return makeBatchDisplay();
 }
 
 std::unique_ptr<Display> makeDisplay(FrontEnd frontEnd) {
@@ -58,7 +62,7 @@ std::unique_ptr<Display> makeDisplay(FrontEnd frontEnd) {
     case FrontEnd::Batch: return makeBatchDisplay();
     case FrontEnd::Automatic: break;
     }
-    return makeDisplay(automaticFrontEnd());
+    return automaticDisplay();
 }
 
 }  // namespace
@@ -89,6 +93,7 @@ int main(int argc, char** argv) {
     }
 
     std::signal(SIGINT, onInterrupt);
+    for (int signalNumber : {SIGTERM, SIGHUP}) std::signal(signalNumber, onTerminate);
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);  // an over-long file then fails its write: "Disk full"
 
@@ -98,7 +103,13 @@ int main(int argc, char** argv) {
         if (!snapshotDirectory.empty()) display = withSnapshots(std::move(display), snapshotDirectory);
         Console console;
         initConsole(console, &font, display.get());
-        return runProgram(console);
+        const int status = runProgram(console);
+        display.reset();  // the display is set back before the program goes
+        if (const int signalNumber = endSignal()) {
+            std::signal(signalNumber, SIG_DFL);
+            std::raise(signalNumber);
+        }
+        return status;
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "%s\n", failure.what());
         return 1;

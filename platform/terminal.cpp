@@ -21,7 +21,6 @@
 #include "console/runerror.h"
 #include "platform/cells.h"
 #include "platform/cp437.h"
-#include "platform/files.h"  // for closeAllFiles
 #include "platform/frontends.h"
 #include "platform/keydecoder.h"
 #include "platform/terminalrenderer.h"
@@ -91,11 +90,11 @@ void raiseAgain(int signalNumber) {
     std::raise(signalNumber);
 }
 
-// SIGTERM, SIGHUP: the log is made complete before the program goes.
+// SIGTERM, SIGHUP: the run ends at its next step, closing its files and
+// setting the terminal back on the way; main then dies of the signal.
 void onTerminate(int signalNumber) {
-    leaveTerminal(TCSANOW);
-    closeAllFiles();
-    raiseAgain(signalNumber);
+    requestEnd(signalNumber);
+    wake();
 }
 
 void onCrash(int signalNumber) {

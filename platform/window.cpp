@@ -11,7 +11,6 @@
 
 #include "console/console.h"
 #include "console/runerror.h"
-#include "platform/files.h"
 #include "platform/frontends.h"
 #include "platform/windowkeys.h"
 
@@ -72,6 +71,7 @@ public:
     ~WindowDisplay() override { close(); }
 
     void present(const Console& console) override {
+        if (!window_) return;  // closed: the run is ending
         if (frameShown_ && console.pixels == shownPixels_ && console.palette == shownPalette_) return;
         shownPixels_ = console.pixels;
         shownPalette_ = console.palette;
@@ -149,10 +149,10 @@ private:
         switch (event.type) {
         case SDL_QUIT:
             // Closing the window ends the program at once, as a stop without
-            // its key wait.
-            closeAllFiles();
+            // its key wait; the run closes its files on its way out.
             close();
-            std::exit(0);
+            requestEnd(0);
+            break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                 event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
@@ -244,11 +244,7 @@ private:
 bool windowAvailable() {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((!x11 || !*x11) && (!wayland || !*wayland)) return false;
-    const bool open = SDL_WasInit(SDL_INIT_VIDEO);
-    if (!initVideo()) return false;
-    if (!open) SDL_QuitSubSystem(SDL_INIT_VIDEO);  // makeWindowDisplay opens it again
-    return true;
+    return (x11 && *x11) || (wayland && *wayland);
 }
 
 std::unique_ptr<Display> makeWindowDisplay() {

@@ -334,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ASSERT_TRUE(t.waitFor("Hit any key to return to system"));
                     t.pressUntilEnded("x");
                 },
-                "Hit any key to return to system"},
+                "*Break*"},
         RoadOut{"Sigterm", [](const TmuxTerminal& t) { kill(t.programPid(), SIGTERM); }, ""},
         RoadOut{"Sighup", [](const TmuxTerminal& t) { kill(t.programPid(), SIGHUP); }, ""},
         RoadOut{"Crash", [](const TmuxTerminal& t) { kill(t.programPid(), SIGSEGV); }, ""}),

@@ -374,10 +374,12 @@ protected:
     }
     void TearDown() override { stop(); }
 
-    // A new run in a new directory, its window found and focused.
-    void start() {
+    // A new run in a new directory, its window found and focused; with
+    // `logBlocked` the log cannot be created (a directory takes its name).
+    void start(bool logBlocked = false) {
         stop();
         directory_ = makeTempDirectory();
+        if (logBlocked) std::filesystem::create_directory(directory_ + "/nuctemp.dat");
         snapshots_ = directory_ + "/snap";
         program_ = spawn({NUCLIVO_BINARY, "--window", "--snapshots", snapshots_}, directory_,
                          directory_ + "/output.txt");
@@ -539,11 +541,22 @@ TEST_F(WindowRun, CtrlCAndCtrlPauseStopTheProgramWithTheBreakReport) {
             status = exitStatusWithin(program_, 0.5);
         }
         EXPECT_EQ(status, 0);
-        // The display set back, the report is echoed where the program was started.
+        // The display set back, the report is echoed where the program was
+        // started; its key prompt, no longer waiting, is not.
         const std::string output = readFile(directory_ + "/output.txt");
         EXPECT_NE(output.find("*Break*"), std::string::npos) << output;
-        EXPECT_NE(output.find("Hit any key to return to system"), std::string::npos) << output;
+        EXPECT_EQ(output.find("Hit any key to return to system"), std::string::npos) << output;
     }
+}
+
+// Closing the window while the failure report waits ends the run at once,
+// still as a failure, with the report echoed where the program was started.
+TEST_F(WindowRun, ClosingTheWindowDuringTheFailureReportKeepsItsStatus) {
+    ASSERT_NO_FATAL_FAILURE(start(true));
+    ASSERT_TRUE(screenShows("Hit any key to return to system")) << latestSnapshot();
+    ASSERT_TRUE(requestWindowClose(std::stoul(window_)));
+    EXPECT_EQ(exitStatusWithin(program_, 10), 1);
+    EXPECT_NE(readFile(directory_ + "/output.txt").find("Path/File access error"), std::string::npos);
 }
 
 }  // namespace
