@@ -343,9 +343,12 @@ NumberScan scanNumber(const std::string& text, std::size_t start) {
     return scan;
 }
 
+bool typeCharacterFits(const NumberScan& scan) {
+    return (scan.typeCharacter != '%' || scan.wholeForm16) && (scan.typeCharacter != '&' || scan.wholeForm32);
+}
+
 double parseNumber(const std::string& text) {
-    NumberScan scan = scanNumber(text, 0);
-    bool fits = (scan.typeCharacter != '%' || scan.wholeForm16) && (scan.typeCharacter != '&' || scan.wholeForm32);
-    if (!fits) throw runError(13);
+    const NumberScan scan = scanNumber(text, 0);
+    if (!typeCharacterFits(scan)) throw runError(13);
     return scan.value;
 }

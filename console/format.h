@@ -16,5 +16,8 @@ struct NumberScan {
 };
 
 NumberScan scanNumber(const std::string& text, std::size_t start);
+// False for a "%" on a number outside the 16-bit whole form, or a "&" outside
+// the 32-bit one.
+bool typeCharacterFits(const NumberScan& scan);
 // Throws RunError 13 for a type character that does not fit the number.
 double parseNumber(const std::string& text);

@@ -305,9 +305,7 @@ std::size_t skipBlanks(const std::string& text, std::size_t at) {
 
 Rejection readNumber(const std::string& line, float& answer) {
     const NumberScan scan = scanNumber(line, 0);
-    if ((scan.typeCharacter == '%' && !scan.wholeForm16) ||
-        (scan.typeCharacter == '&' && !scan.wholeForm32))
-        return {"Type mismatch", "Redo from start"};
+    if (!typeCharacterFits(scan)) return {"Type mismatch", "Redo from start"};
     if (scan.tooLarge || std::fabs(scan.value) >= SingleOverflow) return {"Overflow", "Redo from start"};
     if (skipBlanks(line, scan.end) != line.size()) return {"Redo from start"};
     answer = static_cast<float>(scan.value);
