@@ -109,8 +109,7 @@ void showMainMenu(Console& console, std::string& menuKey) {
     setScreenMode(console);
     setViewport(console, 1, 1, 639, 349, 2, std::nullopt, false);
     setColour(console, 15, 2);
-    moveCursor(console, 2, 32);
-    printList(console, Screen, {{"NUCLIVO V 1.0 ", PrintSeparator::EndOfLine}});
+    printLineAt(console, 2, 32, "NUCLIVO V 1.0 ");
     drawBox(console, 50, 50, 590, 250, 1, false);
     const struct { int row; const char* text; } entries[] = {
         {10, "D...  Calculation of Remaining Isotope after Decay"},
@@ -118,10 +117,7 @@ void showMainMenu(Console& console, std::string& menuKey) {
         {22, "H...  Help"},
         {26, "Q...  Quit"},
     };
-    for (const auto& entry : entries) {
-        moveCursor(console, entry.row, 12);
-        printList(console, Screen, {{entry.text, PrintSeparator::EndOfLine}});
-    }
+    for (const auto& entry : entries) printLineAt(console, entry.row, 12, entry.text);
     for (;;) {
         menuKey = waitKey(console);
         for (char accepted : {'D', 'Q', 'H', 'S'})
@@ -132,11 +128,9 @@ void showMainMenu(Console& console, std::string& menuKey) {
 void quitProgram(Console& console, SessionLog& log) {
     clearScreen(console);
     closeSessionLog(log);
-    moveCursor(console, 10, 10);
-    printList(console, Screen, {{"Thank You for Using Nuclivo Version 1.0", PrintSeparator::EndOfLine}});
+    printLineAt(console, 10, 10, "Thank You for Using Nuclivo Version 1.0");
     do {
-        moveCursor(console, 20, 10);
-        printList(console, Screen, {{" Hit any key to exit", PrintSeparator::EndOfLine}});
+        printLineAt(console, 20, 10, " Hit any key to exit");
     } while (pollKey(console).empty());
 }
 

@@ -34,6 +34,5 @@ void showTitle(Console& console) {
     setViewport(console, 1, 1, 639, 349, std::nullopt, std::nullopt, false);
     resetTextWindow(console);
     drawEmblem(console);
-    moveCursor(console, 24, 29);
-    printList(console, Screen, {{"   NUCLIVO Version 1.0   ", PrintSeparator::EndOfLine}});
+    printLineAt(console, 24, 29, "   NUCLIVO Version 1.0   ");
 }

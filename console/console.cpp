@@ -285,6 +285,11 @@ void printList(Console& console, OutputChannel channel, const std::vector<PrintE
         printToScreen(console, items);
 }
 
+void printLineAt(Console& console, int row, int column, const std::string& text) {
+    moveCursor(console, row, column);
+    printList(console, Screen, {{text, PrintSeparator::EndOfLine}});
+}
+
 void writeCharacter(Console& console, std::uint8_t character) {
     if (console.cursorColumn > TextColumns) lineEnd(console);
     const int height = cellHeightOf(console);

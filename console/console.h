@@ -100,6 +100,8 @@ struct OutputChannel {
 constexpr OutputChannel Screen{};
 
 void printList(Console& console, OutputChannel channel, const std::vector<PrintEntry>& items);
+// The screens' usual step: one text as a line of its own from row, column.
+void printLineAt(Console& console, int row, int column, const std::string& text);
 
 // Keys: the oldest waiting keystroke. pollKey returns "" when none waits,
 // "\0" + scan code for an extended key; waitKey blocks and returns one

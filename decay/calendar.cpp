@@ -7,7 +7,6 @@
 #include "console/format.h"
 #include "console/lineinput.h"
 #include "console/runerror.h"
-#include "decay/printline.h"
 
 namespace {
 constexpr int DaysInYear = 365;

@@ -9,7 +9,6 @@
 #include "decay/calendar.h"
 #include "decay/decaylaw.h"
 #include "decay/halflife.h"
-#include "decay/printline.h"
 #include "sessionlog/sessionlog.h"
 
 namespace {

@@ -7,7 +7,6 @@
 #include "console/console.h"
 #include "console/lineinput.h"
 #include "console/runerror.h"
-#include "decay/printline.h"
 
 namespace {
 struct Isotope {

@@ -22,10 +22,7 @@ constexpr int LeftColumn = 10;
 constexpr int LastColumn = 80;
 constexpr char ProgressMark = '\xB1';  // character 177, a shaded block
 
-void blankNameRow(Console& console) {
-    moveCursor(console, NameRow, LeftColumn);
-    printList(console, Screen, {{std::string(55, ' '), EndOfLine}});
-}
+void blankNameRow(Console& console) { printLineAt(console, NameRow, LeftColumn, std::string(55, ' ')); }
 
 std::string askFileBase(Console& console) {
     for (;;) {
@@ -49,8 +46,8 @@ void copyLog(Console& console, const SessionLog& log, const std::string& targetN
         while (readLine(*source, line)) {
             checkBreak();
             printList(console, OutputChannel{target}, {{line, EndOfLine}});
-            moveCursor(console, MarkRow, std::min(static_cast<int>(std::lround(markColumn)), LastColumn));
-            printList(console, Screen, {{std::string(1, ProgressMark), EndOfLine}});
+            printLineAt(console, MarkRow, std::min(static_cast<int>(std::lround(markColumn)), LastColumn),
+                        std::string(1, ProgressMark));
             markColumn = markColumn + 1;
         }
         commitReplacement(target);
@@ -64,14 +61,12 @@ void copyLog(Console& console, const SessionLog& log, const std::string& targetN
 
 // Blanks a row from the left column to its end.
 void blankRow(Console& console, int row) {
-    moveCursor(console, row, LeftColumn);
-    printList(console, Screen, {{std::string(LastColumn - LeftColumn + 1, ' '), EndOfLine}});
+    printLineAt(console, row, LeftColumn, std::string(LastColumn - LeftColumn + 1, ' '));
 }
 
 void showFailure(Console& console, const RunError& error) {
     blankRow(console, MessageRow);
-    moveCursor(console, MessageRow, LeftColumn);
-    printList(console, Screen, {{error.message, EndOfLine}});
+    printLineAt(console, MessageRow, LeftColumn, error.message);
 }
 
 }  // namespace
@@ -84,8 +79,7 @@ void saveSession(Console& console, SessionLog& log) {
     clearScreen(console);
     setScreenMode(console);
     setColour(console, 9, 0);
-    moveCursor(console, 10, LeftColumn);
-    printList(console, Screen, {{"            Save Curent Session To a Text File", EndOfLine}});
+    printLineAt(console, 10, LeftColumn, "            Save Curent Session To a Text File");
     blankNameRow(console);
     for (;;) {
         const std::string fileBase = askFileBase(console);
