@@ -1,6 +1,7 @@
 #include "console/console.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "console/display.h"
@@ -352,6 +353,10 @@ std::string waitKey(Console& console) {
 }
 
 Key waitKeystroke(Console& console) { return takeKeyWhenAvailable(console); }
+
+char waitKeyLetter(Console& console) {
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(waitKey(console)[0])));
+}
 
 std::optional<Key> takeWaitingKey(Console& console) {
     if (console.keys.empty()) collect(console, 0);

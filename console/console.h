@@ -110,6 +110,8 @@ std::string pollKey(Console& console);
 std::string waitKey(Console& console);
 // The line editor needs the key itself, blocking.
 Key waitKeystroke(Console& console);
+// waitKey's key in upper case, since the screens take letters in both cases.
+char waitKeyLetter(Console& console);
 // Keystrokes already waiting, without blocking (for grouping fast typing).
 std::optional<Key> takeWaitingKey(Console& console);
 void discardKeys(Console& console);

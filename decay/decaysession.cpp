@@ -1,6 +1,5 @@
 #include "decay/decaysession.h"
 
-#include <cctype>
 #include <string>
 
 #include "console/console.h"
@@ -12,12 +11,6 @@
 #include "sessionlog/sessionlog.h"
 
 namespace {
-// The last key typed, in upper case (an extended key reads as character 0).
-char waitKeyLetter(Console& console) {
-    checkBreak();
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(waitKey(console)[0])));
-}
-
 // A negative activity has no logarithm, so it is asked again like a unit of
 // the wrong length; 0 is accepted (the guard ends the calculation).
 void askActivityAndUnit(Console& console, float& startingActivity, std::string& unitsText) {

@@ -1,7 +1,6 @@
 #include "decay/halflife.h"
 
 #include <array>
-#include <cctype>
 #include <string>
 
 #include "console/console.h"
@@ -54,9 +53,8 @@ void drawSelectionScreen(Console& console) {
 void selectHalfLife(Console& console, float& halfLifeDays) {
     drawSelectionScreen(console);
     for (;;) {
-        checkBreak();
         printLineAt(console, 28, 25, "Select Function ( H, P, S, C, I, U, Q )");
-        const char key = static_cast<char>(std::toupper(static_cast<unsigned char>(waitKey(console)[0])));
+        const char key = waitKeyLetter(console);
         for (const Isotope& isotope : Isotopes) {
             if (key == isotope.key) {
                 halfLifeDays = isotope.halfLifeDays;
