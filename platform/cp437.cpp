@@ -60,6 +60,35 @@ int unicodeToCp437(char32_t symbol) {
     return -1;
 }
 
+int utf8SequenceLength(std::uint8_t lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 1;
+}
+
+int decodeUtf8(std::string_view bytes, char32_t& symbol) {
+    if (bytes.empty()) return 0;
+    const auto lead = static_cast<std::uint8_t>(bytes[0]);
+    if (lead < 0x80) {
+        symbol = lead;
+        return 1;
+    }
+    const int length = utf8SequenceLength(lead);
+    if (length == 1 || static_cast<int>(bytes.size()) < length) return 0;
+    char32_t value = lead & (0x7F >> length);
+    for (int i = 1; i < length; ++i) {
+        const auto next = static_cast<std::uint8_t>(bytes[i]);
+        if ((next & 0xC0) != 0x80) return 0;
+        value = (value << 6) | (next & 0x3F);
+    }
+    // Overlong forms, surrogates and values past Unicode are not characters.
+    static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (value < smallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+    symbol = value;
+    return length;
+}
+
 void appendUtf8(std::string& out, char32_t symbol) {
     const auto byte = [&out](char32_t value) { out += static_cast<char>(value); };
     if (symbol < 0x80) {

@@ -119,13 +119,6 @@ std::uint8_t altScan(std::uint8_t byte) {
     return altLetterScanCode(static_cast<char>(byte));
 }
 
-int utf8Length(std::uint8_t lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 1;  // ASCII, or a byte that cannot start UTF-8: a code page 437 code
-}
-
 void emitRaw(const std::string& bytes, std::vector<Key>& keys) {
     for (unsigned char byte : bytes) keys.push_back(characterKey(byte));
 }
@@ -133,11 +126,8 @@ void emitRaw(const std::string& bytes, std::vector<Key>& keys) {
 // A complete UTF-8 sequence: its code page 437 character (none if the code
 // page lacks it); malformed sequences are taken byte by byte.
 void emitUtf8(const std::string& bytes, std::vector<Key>& keys) {
-    const int length = static_cast<int>(bytes.size());
-    char32_t symbol = static_cast<unsigned char>(bytes[0]) & (0x7F >> length);
-    for (int i = 1; i < length; ++i) symbol = (symbol << 6) | (bytes[i] & 0x3F);
-    static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (symbol < smallest[length] || symbol > 0x10FFFF || (symbol >= 0xD800 && symbol <= 0xDFFF)) {
+    char32_t symbol = 0;
+    if (decodeUtf8(bytes, symbol) != static_cast<int>(bytes.size())) {
         emitRaw(bytes, keys);
         return;
     }
@@ -157,7 +147,7 @@ void decodeFresh(KeyDecoder& decoder, std::uint8_t byte, std::vector<Key>& keys)
     case Escape: decoder.pending.assign(1, static_cast<char>(byte)); return;
     default: break;
     }
-    if (utf8Length(byte) > 1)
+    if (utf8SequenceLength(byte) > 1)
         decoder.pending.assign(1, static_cast<char>(byte));
     else
         keys.push_back(characterKey(byte));
@@ -208,7 +198,7 @@ void decodeUtf8Byte(KeyDecoder& decoder, std::uint8_t byte, std::vector<Key>& ke
         return;
     }
     pending += static_cast<char>(byte);
-    if (static_cast<int>(pending.size()) == utf8Length(static_cast<unsigned char>(pending[0]))) {
+    if (static_cast<int>(pending.size()) == utf8SequenceLength(static_cast<unsigned char>(pending[0]))) {
         const std::string complete = pending;
         pending.clear();
         emitUtf8(complete, keys);

@@ -97,11 +97,11 @@ void parsePsf2(const std::vector<std::uint8_t>& data, const std::string& path, P
             ++at;
             continue;
         }
-        const int length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-        char32_t value = length == 1 ? lead : lead & (0x3F >> (length - 1));
-        for (int i = 1; i < length && at + i < data.size(); ++i) value = (value << 6) | (data[at + i] & 0x3F);
-        if (!inSequence) font.glyphOf.emplace(value, glyph);
-        at += length;
+        char32_t value = 0;
+        const int length = decodeUtf8(
+            std::string_view(reinterpret_cast<const char*>(data.data()) + at, data.size() - at), value);
+        if (length > 0 && !inSequence) font.glyphOf.emplace(value, glyph);
+        at += length > 0 ? length : 1;  // a malformed byte is passed over
     }
 }
 

@@ -126,16 +126,11 @@ WindowKey translateKeyDown(SDL_Scancode scancode, SDL_Keycode symbol, Uint16 mod
 
 std::vector<Key> translateText(const char* utf8) {
     std::vector<Key> keys;
-    const auto* byte = reinterpret_cast<const unsigned char*>(utf8);
-    while (*byte) {
-        // One UTF-8 sequence: the lead byte says how many continuation bytes follow.
-        const int length = *byte < 0x80 ? 1 : *byte < 0xE0 ? 2 : *byte < 0xF0 ? 3 : 4;
-        char32_t symbol = length == 1 ? *byte : *byte & (0x3F >> (length - 1));
-        int taken = 1;
-        for (; taken < length && (byte[taken] & 0xC0) == 0x80; ++taken)
-            symbol = (symbol << 6) | (byte[taken] & 0x3F);
-        byte += taken;
-        if (taken < length) continue;  // a broken sequence
+    for (std::string_view rest = utf8; !rest.empty();) {
+        char32_t symbol = 0;
+        const int length = decodeUtf8(rest, symbol);
+        rest.remove_prefix(length > 0 ? length : 1);  // a broken sequence is dropped
+        if (length == 0) continue;
         const int code = unicodeToCp437(symbol);
         if (code > 0) keys.push_back(characterKey(static_cast<std::uint8_t>(code)));
     }
