@@ -171,6 +171,14 @@ void mapCodePage(const PsfFont& font, const std::string& path,
     glyphs[0] = {};
 }
 
+// A 14-row glyph with its rows folded onto 8 (each 8-row row takes every
+// 14-row row that falls in it).
+std::array<std::uint8_t, 8> foldedGlyph(const std::array<std::uint8_t, 14>& tall) {
+    std::array<std::uint8_t, 8> glyph{};
+    for (std::size_t row = 0; row < tall.size(); ++row) glyph[row * 8 / 14] |= tall[row];
+    return glyph;
+}
+
 }  // namespace
 
 Font loadConsoleFont() {
@@ -181,5 +189,12 @@ Font loadConsoleFont(const std::string& font8Path, const std::string& font14Path
     Font font;
     mapCodePage(readPsfFont(font8Path), font8Path, font.glyph8);
     mapCodePage(readPsfFont(font14Path), font14Path, font.glyph14);
+    // The 8-row Uni2 font draws the Greek letters (224 and on: the emission
+    // marks among them) with other characters' glyphs; its 14-row sibling
+    // has them right.
+    for (int code = 128; code < 256; ++code) {
+        const char32_t symbol = cp437ToUnicode(static_cast<std::uint8_t>(code));
+        if (symbol >= 0x0370 && symbol <= 0x03FF) font.glyph8[code] = foldedGlyph(font.glyph14[code]);
+    }
     return font;
 }

@@ -61,6 +61,15 @@ TEST(ConsoleFont, HasGlyphsForEveryDrawnCode) {
     EXPECT_NE(font.glyph8[169], font.glyph8[170]);
 }
 
+// The 8-row font's Greek letters come from the 14-row font: tau (the
+// emission mark 231) is not the integral's top (244), alpha not beta.
+TEST(ConsoleFont, GreekLettersOfThe8RowFontAreTheirOwn) {
+    const Font& font = testFont();
+    EXPECT_NE(font.glyph8[231], font.glyph8[244]);
+    EXPECT_NE(font.glyph8[224], font.glyph8[225]);
+    EXPECT_EQ(font.glyph8[231], (std::array<std::uint8_t, 8>{0, 0, 0, 0x7C, 0x30, 0x36, 0x1C, 0}));
+}
+
 TEST(ConsoleFont, MissingFileNamesThePackage) {
     try {
         loadConsoleFont("/nonexistent/Uni2-VGA8.psf.gz", "/nonexistent/Uni2-VGA14.psf.gz");
