@@ -5,10 +5,11 @@
 #include "app/title.h"
 #include "console/console.h"
 #include "console/display.h"
-#include "console/runerror.h"
+#include "console/pause.h"
+#include "system/runerror.h"
 #include "decay/decaysession.h"
 #include "help/help.h"
-#include "platform/files.h"
+#include "system/files.h"
 #include "sessionlog/savesession.h"
 #include "sessionlog/sessionlog.h"
 
@@ -19,21 +20,6 @@ constexpr double ReportPauseMs = 200;
 
 bool isKey(const std::string& key, char upper) {
     return key.size() == 1 && (key[0] == upper || key[0] == upper + ('a' - 'A'));
-}
-
-// A busy pause of `count` counting steps; in the interactive front ends it
-// also lasts `milliseconds`, keys staying queued meanwhile.
-void busyPause(Console& console, int count, double milliseconds) {
-    presentFrame(console);
-    idle(console, milliseconds);
-    for (volatile float counter = 1; counter <= static_cast<float>(count);) {
-        checkBreak();
-        counter = counter + 1;
-    }
-}
-
-double iterationMs(const Console& console) {
-    return console.display ? console.display->pauseIterationMs() : 0;
 }
 
 // Plain text at the cursor over whatever the screen shows; what the front
@@ -98,10 +84,6 @@ void runMainLoop(Console& console, SessionLog& log) {
 }
 
 }  // namespace
-
-void pauseIterations(Console& console, int count) {
-    busyPause(console, count, count * iterationMs(console));
-}
 
 void showMainMenu(Console& console, std::string& menuKey) {
     resetTextWindow(console);

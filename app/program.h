@@ -6,5 +6,4 @@ struct SessionLog;
 // The whole run: log, title, main menu until Q. Returns the exit status.
 int runProgram(Console& console);
 void showMainMenu(Console& console, std::string& menuKey);
-void pauseIterations(Console& console, int count);
 void quitProgram(Console& console, SessionLog& log);

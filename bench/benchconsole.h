@@ -2,7 +2,7 @@
 // The console as the program leaves it after its title screen.
 #include "app/title.h"
 #include "console/console.h"
-#include "platform/psffont.h"
+#include "frontends/shared/psffont.h"
 
 inline const Font& benchFont() {
     static const Font loaded = loadConsoleFont();

@@ -6,7 +6,7 @@
 
 #include "bench/benchconsole.h"
 #include "console/console.h"
-#include "platform/files.h"
+#include "system/files.h"
 
 namespace {
 

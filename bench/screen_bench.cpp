@@ -10,8 +10,8 @@
 #include "app/title.h"
 #include "bench/benchconsole.h"
 #include "console/console.h"
-#include "platform/cells.h"
-#include "platform/terminalrenderer.h"
+#include "frontends/shared/cells.h"
+#include "frontends/terminal/terminalrenderer.h"
 
 namespace {
 

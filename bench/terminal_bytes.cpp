@@ -11,11 +11,11 @@
 #include "console/console.h"
 #include "console/display.h"
 #include "console/lineinput.h"
-#include "console/runerror.h"
+#include "system/runerror.h"
 #include "decay/decaysession.h"
-#include "platform/cells.h"
-#include "platform/psffont.h"
-#include "platform/terminalrenderer.h"
+#include "frontends/shared/cells.h"
+#include "frontends/shared/psffont.h"
+#include "frontends/terminal/terminalrenderer.h"
 #include "sessionlog/sessionlog.h"
 
 namespace {

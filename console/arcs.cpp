@@ -6,7 +6,7 @@
 #include <utility>  // for std::swap
 #include <vector>
 
-#include "console/runerror.h"
+#include "system/runerror.h"
 
 namespace {
 

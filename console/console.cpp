@@ -6,8 +6,8 @@
 
 #include "console/display.h"
 #include "console/format.h"
-#include "console/runerror.h"
-#include "platform/files.h"
+#include "system/runerror.h"
+#include "system/files.h"
 
 namespace {
 

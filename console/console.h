@@ -13,7 +13,7 @@
 #include "console/keys.h"
 
 class Display;
-struct TextFile;  // an open sequential file of the file layer (platform/files.h)
+struct TextFile;  // an open sequential file of the file layer (system/files.h)
 
 constexpr int SurfaceWidth = 640;
 constexpr int SurfaceHeight = 350;

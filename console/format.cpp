@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "console/runerror.h"
+#include "system/runerror.h"
 
 // Both directions work from exact values: a single widened to double is
 // expanded into all its decimal digits, and a scanned decimal is scaled by an

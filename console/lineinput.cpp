@@ -10,7 +10,7 @@
 #include "console/console.h"
 #include "console/format.h"
 #include "console/keys.h"
-#include "console/runerror.h"
+#include "system/runerror.h"
 
 namespace {
 

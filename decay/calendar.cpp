@@ -6,7 +6,7 @@
 #include "console/console.h"
 #include "console/format.h"
 #include "console/lineinput.h"
-#include "console/runerror.h"
+#include "system/runerror.h"
 
 namespace {
 constexpr int DaysInYear = 365;

@@ -4,7 +4,7 @@
 
 #include "console/console.h"
 #include "console/lineinput.h"
-#include "console/runerror.h"
+#include "system/runerror.h"
 #include "decay/calendar.h"
 #include "decay/decaylaw.h"
 #include "decay/halflife.h"

@@ -5,7 +5,7 @@
 
 #include "console/console.h"
 #include "console/lineinput.h"
-#include "console/runerror.h"
+#include "system/runerror.h"
 
 namespace {
 struct Isotope {

@@ -3,7 +3,7 @@
 #include <iterator>  // for std::begin, std::end
 
 #include "console/console.h"
-#include "console/runerror.h"
+#include "system/runerror.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/program.h"
 #include "console/console.h"
 #include "console/lineinput.h"
-#include "console/runerror.h"
-#include "platform/files.h"
+#include "console/pause.h"
+#include "system/runerror.h"
+#include "system/files.h"
 #include "sessionlog/sessionlog.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "console/console.h"
-#include "platform/clock.h"
-#include "platform/files.h"
+#include "system/clock.h"
+#include "system/files.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/runerror.h"
-#include "platform/files.h"
+#include "system/runerror.h"
+#include "system/files.h"
 #include "tests/support/runbinary.h"
 #include "tests/support/testconsole.h"
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/runerror.h"
+#include "system/runerror.h"
 #include "tests/support/testconsole.h"
 
 namespace {

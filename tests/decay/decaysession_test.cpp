@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/files.h"
+#include "system/files.h"
 #include "sessionlog/sessionlog.h"
-#include "console/runerror.h"
+#include "system/runerror.h"
 #include "tests/support/testconsole.h"
 
 namespace {

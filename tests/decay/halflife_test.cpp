@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/runerror.h"
+#include "system/runerror.h"
 #include "tests/support/testconsole.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "console/format.h"
-#include "console/runerror.h"
+#include "system/runerror.h"
 
 namespace {
 

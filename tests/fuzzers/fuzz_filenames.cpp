@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "console/runerror.h"
-#include "platform/files.h"
+#include "system/runerror.h"
+#include "system/files.h"
 
 namespace {
 

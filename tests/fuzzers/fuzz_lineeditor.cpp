@@ -9,8 +9,8 @@
 
 #include "console/console.h"
 #include "console/lineinput.h"
-#include "console/runerror.h"
-#include "platform/psffont.h"
+#include "system/runerror.h"
+#include "frontends/shared/psffont.h"
 
 namespace {
 

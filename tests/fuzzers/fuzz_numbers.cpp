@@ -6,7 +6,7 @@
 #include <string>
 
 #include "console/format.h"
-#include "console/runerror.h"
+#include "system/runerror.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

@@ -17,9 +17,9 @@
 #include "app/program.h"
 #include "console/console.h"
 #include "console/display.h"
-#include "console/runerror.h"
-#include "platform/keydecoder.h"
-#include "platform/psffont.h"
+#include "system/runerror.h"
+#include "frontends/shared/keydecoder.h"
+#include "frontends/shared/psffont.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "console/arcs.h"
-#include "console/runerror.h"
+#include "system/runerror.h"
 #include "tests/graphics/pixels.h"
 #include "tests/support/testconsole.h"
 

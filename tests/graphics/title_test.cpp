@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/title.h"
-#include "platform/snapshots.h"
+#include "frontends/snapshots/snapshots.h"
 #include "tests/graphics/pixels.h"
 #include "tests/support/testconsole.h"
 

@@ -3,7 +3,7 @@
 
 #include <map>
 
-#include "console/runerror.h"
+#include "system/runerror.h"
 #include "help/help.h"
 #include "tests/support/testconsole.h"
 

@@ -10,7 +10,7 @@
 #include "console/display.h"
 #include "console/keys.h"
 #include "console/lineinput.h"
-#include "console/runerror.h"
+#include "system/runerror.h"
 #include "tests/lineinput/screenrows.h"
 #include "tests/support/testconsole.h"
 

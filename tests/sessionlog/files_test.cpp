@@ -7,8 +7,8 @@
 #include <csignal>
 #include <functional>
 
-#include "console/runerror.h"
-#include "platform/files.h"
+#include "system/runerror.h"
+#include "system/files.h"
 #include "tests/sessionlog/tempdir.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "console/display.h"
-#include "console/runerror.h"
-#include "platform/files.h"
+#include "system/runerror.h"
+#include "system/files.h"
 #include "sessionlog/savesession.h"
 #include "sessionlog/sessionlog.h"
 #include "tests/sessionlog/tempdir.h"

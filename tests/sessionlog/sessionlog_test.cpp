@@ -3,7 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/files.h"
+#include "system/files.h"
 #include "sessionlog/sessionlog.h"
 #include "tests/sessionlog/tempdir.h"
 #include "tests/support/testconsole.h"

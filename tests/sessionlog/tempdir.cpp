@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/clock.h"
+#include "system/clock.h"
 
 void TempDirTest::SetUp() {
     previous = std::filesystem::current_path();

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "platform/keydecoder.h"
-#include "platform/psffont.h"
+#include "frontends/shared/keydecoder.h"
+#include "frontends/shared/psffont.h"
 
 const Font& testFont() {
     static const Font font = loadConsoleFont();

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "platform/terminalrenderer.h"
+#include "frontends/terminal/terminalrenderer.h"
 
 namespace {
 

@@ -2,16 +2,6 @@
 // a private X server (Xvfb), driven with xdotool and photographed with xwd.
 #include <gtest/gtest.h>
 
-#include "buildconfig.h"
-
-#if !NUCLIVO_HAS_WINDOW
-
-TEST(Window, NotBuiltIn) {
-    GTEST_SKIP() << "the SDL2 window front end is not built in (NUCLIVO_WINDOW is OFF): nothing to test";
-}
-
-#else
-
 #include <X11/Xlib.h>
 #include <dirent.h>
 #include <dlfcn.h>
@@ -34,7 +24,7 @@ TEST(Window, NotBuiltIn) {
 #include <thread>
 #include <vector>
 
-#include "platform/windowkeys.h"
+#include "frontends/window/windowkeys.h"
 #include "tests/support/runbinary.h"
 
 extern char** environ;
@@ -560,5 +550,3 @@ TEST_F(WindowRun, ClosingTheWindowDuringTheFailureReportKeepsItsStatus) {
 }
 
 }  // namespace
-
-#endif

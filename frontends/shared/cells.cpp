@@ -1,0 +1,370 @@
+#include "frontends/shared/cells.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "console/console.h"
+#include "frontends/shared/cp437.h"
+
+namespace {
+
+// A cell's pixels as one bit each: pixel row y is byte y (bits 8y..8y+7),
+// its leftmost pixel the byte's highest bit, as in the font.
+using Bits = unsigned __int128;
+
+struct BitsHash {
+    std::size_t operator()(Bits bits) const {
+        const auto low = static_cast<std::uint64_t>(bits), high = static_cast<std::uint64_t>(bits >> 64);
+        return static_cast<std::size_t>((low ^ (high * 0x9E3779B97F4A7C15ull)) * 0xC2B2AE3D27D4EB4Full >> 7);
+    }
+};
+
+template <std::size_t Height>
+Bits glyphBits(const std::array<std::uint8_t, Height>& glyph) {
+    Bits bits = 0;
+    for (std::size_t row = 0; row < Height; ++row) bits |= Bits(glyph[row]) << (8 * row);
+    return bits;
+}
+
+int popcount(Bits bits) {
+    return __builtin_popcountll(static_cast<std::uint64_t>(bits)) +
+           __builtin_popcountll(static_cast<std::uint64_t>(bits >> 64));
+}
+
+// Approximations compare the pixels a character would show in a colour with
+// the cell's pixels of that colour in two ways: how far each pixel of
+// either is from the other (counted up to Reach), and how the two differ
+// seen slightly out of focus. A thin line a pixel or two off a character's
+// line then still shows as that character, while a wrong shape, a lone pixel
+// taken for a block, or a line taken for one across it, loses.
+constexpr int Reach = 12;
+using Grown = std::array<Bits, Reach>;  // the pixels, then grown by 1, 2, ...
+constexpr int MaxCellPixels = 8 * 14;
+using Blurred = std::array<std::uint8_t, MaxCellPixels>;  // weights 1 2 1 across and down
+
+// A character an approximated cell may show: its pixels, and the others.
+struct Shape {
+    char32_t symbol;
+    Grown on, off;
+    Blurred onBlurred, offBlurred;
+};
+
+// The pattern for one height of cell: the font's glyphs, the shapes, and
+// the approximations already worked out.
+struct GridTables {
+    int height = 0;
+    Bits all = 0, leftColumn = 0, rightColumn = 0;
+    std::unordered_map<Bits, std::uint8_t, BitsHash> glyphs;  // pattern -> preferred code
+    std::vector<Shape> shapes;
+    struct Choice {
+        std::uint16_t shape;
+        bool foregroundIsSecond;
+    };
+    std::unordered_map<Bits, Choice, BitsHash> remembered;
+};
+
+Grown grown(const GridTables& grid, Bits bits) {
+    Grown out;
+    out[0] = bits;
+    for (int k = 1; k < Reach; ++k) {
+        const Bits b = out[k - 1];
+        const Bits across = b | ((b >> 1) & ~grid.leftColumn) | ((b << 1) & ~grid.rightColumn);
+        out[k] = (across | (across << 8) | (across >> 8)) & grid.all;
+    }
+    return out;
+}
+
+// The distance-weighted mismatch of two sets of pixels, or some number
+// above `limit` once it is sure to exceed it.
+int distance(const Grown& a, const Grown& b, int limit) {
+    int total = 0;
+    for (int k = 0; k < Reach && total <= limit; ++k) {
+        const Bits apart = (a[0] & ~b[k]) | (b[0] & ~a[k]);
+        if (!apart) break;  // every further ring is empty too
+        total += popcount(a[0] & ~b[k]) + popcount(b[0] & ~a[k]);
+    }
+    return total;
+}
+
+Blurred blurred(Bits bits, int height) {
+    const auto pixel = [&](int x, int y) {
+        return x >= 0 && x < 8 && y >= 0 && y < height && ((bits >> (8 * y + 7 - x)) & 1) ? 1 : 0;
+    };
+    Blurred out{};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < 8; ++x) {
+            int sum = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) sum += (2 - (dx != 0)) * (2 - (dy != 0)) * pixel(x + dx, y + dy);
+            out[8 * y + x] = static_cast<std::uint8_t>(sum);
+        }
+    return out;
+}
+
+int difference(const Blurred& a, const Blurred& b) {
+    int total = 0;
+    for (int i = 0; i < MaxCellPixels; ++i) total += a[i] > b[i] ? a[i] - b[i] : b[i] - a[i];
+    return total;
+}
+
+// Among codes with the same glyph (the Uni2 fonts draw several alike: the
+// double box lines as single ones, alpha as sharp s) the one meant: first
+// the characters the program itself draws, then printable ASCII, the
+// single box lines, the rest of the upper half, the symbols of the control
+// codes (16 and 17, whose glyphs fonts borrow from the arrows, last), blanks.
+int preference(int code) {
+    static constexpr std::uint8_t drawn[] = {225, 231, 177, 219, 220};
+    static constexpr std::uint8_t singleLines[] = {179, 180, 191, 192, 193, 194, 195, 196, 197, 217, 218};
+    const auto among = [code](const auto& codes) { return std::find(std::begin(codes), std::end(codes), code) != std::end(codes); };
+    if (among(drawn)) return code;
+    if (code >= 32 && code <= 126) return 1000 + code;
+    if (among(singleLines)) return 2000 + code;
+    if (code >= 128 && code <= 254) return 3000 + code;
+    if (code == 16 || code == 17) return 5000 + code;
+    if (code >= 1) return 4000 + code;
+    return 6000 + code;
+}
+
+struct ShapeRule {
+    char32_t symbol;
+    bool (*covers)(int x, int y, int height);
+};
+
+int eighths(int count, int height) { return (count * height + 4) / 8; }
+bool upper(int y, int height) { return y < height / 2; }
+
+// Block elements and quadrants in the order ties are settled.
+const ShapeRule shapeRules[] = {
+    {U' ', [](int, int, int) { return false; }},
+    {U'\u2580', [](int, int y, int h) { return upper(y, h); }},
+    {U'\u258C', [](int x, int, int) { return x < 4; }},
+    {U'\u2594', [](int, int y, int h) { return y < eighths(1, h); }},
+    {U'\u2595', [](int x, int, int) { return x >= 7; }},
+    {U'\u258F', [](int x, int, int) { return x < 1; }},
+    {U'\u2581', [](int, int y, int h) { return y >= h - eighths(1, h); }},
+    {U'\u2582', [](int, int y, int h) { return y >= h - eighths(2, h); }},
+    {U'\u2583', [](int, int y, int h) { return y >= h - eighths(3, h); }},
+    {U'\u2585', [](int, int y, int h) { return y >= h - eighths(5, h); }},
+    {U'\u2586', [](int, int y, int h) { return y >= h - eighths(6, h); }},
+    {U'\u2587', [](int, int y, int h) { return y >= h - eighths(7, h); }},
+    {U'\u258E', [](int x, int, int) { return x < 2; }},
+    {U'\u258D', [](int x, int, int) { return x < 3; }},
+    {U'\u258B', [](int x, int, int) { return x < 5; }},
+    {U'\u258A', [](int x, int, int) { return x < 6; }},
+    {U'\u2589', [](int x, int, int) { return x < 7; }},
+    {U'\u2596', [](int x, int y, int h) { return x < 4 && !upper(y, h); }},
+    {U'\u2597', [](int x, int y, int h) { return x >= 4 && !upper(y, h); }},
+    {U'\u2598', [](int x, int y, int h) { return x < 4 && upper(y, h); }},
+    {U'\u259D', [](int x, int y, int h) { return x >= 4 && upper(y, h); }},
+    {U'\u259A', [](int x, int y, int h) { return (x < 4) == upper(y, h); }},
+    {U'\u259E', [](int x, int y, int h) { return (x < 4) != upper(y, h); }},
+    {U'\u2599', [](int x, int y, int h) { return x < 4 || !upper(y, h); }},
+    {U'\u259B', [](int x, int y, int h) { return x < 4 || upper(y, h); }},
+    {U'\u259C', [](int x, int y, int h) { return x >= 4 || upper(y, h); }},
+    {U'\u259F', [](int x, int y, int h) { return x >= 4 || !upper(y, h); }},
+};
+
+// The single box lines, as the font draws them.
+constexpr std::uint8_t lineCodes[] = {196, 179, 218, 191, 192, 217, 195, 180, 194, 193, 197};
+
+void addShape(GridTables& grid, char32_t symbol, Bits bits) {
+    const Bits others = grid.all & ~bits;
+    grid.shapes.push_back(Shape{symbol, grown(grid, bits), grown(grid, others), blurred(bits, grid.height),
+                                blurred(others, grid.height)});
+}
+
+template <std::size_t Height>
+void buildGrid(GridTables& grid, const std::array<std::array<std::uint8_t, Height>, 256>& glyphs) {
+    grid.height = static_cast<int>(Height);
+    grid.all = (Bits(1) << (8 * grid.height)) - 1;
+    for (int row = 0; row < grid.height; ++row) {
+        grid.leftColumn |= Bits(0x80) << (8 * row);
+        grid.rightColumn |= Bits(0x01) << (8 * row);
+    }
+    std::array<int, 256> codes;
+    for (int code = 0; code < 256; ++code) codes[code] = code;
+    std::sort(codes.begin(), codes.end(), [](int a, int b) { return preference(a) < preference(b); });
+    for (int code : codes) grid.glyphs.emplace(glyphBits(glyphs[code]), static_cast<std::uint8_t>(code));
+    for (const ShapeRule& rule : shapeRules) {
+        Bits bits = 0;
+        for (int y = 0; y < grid.height; ++y)
+            for (int x = 0; x < 8; ++x)
+                if (rule.covers(x, y, grid.height)) bits |= Bits(1) << (8 * y + 7 - x);
+        addShape(grid, rule.symbol, bits);
+    }
+    for (std::uint8_t code : lineCodes) addShape(grid, cp437ToUnicode(code), glyphBits(glyphs[code]));
+}
+
+struct CellTables {
+    Font font;  // the font these were built from
+    GridTables grid8, grid14;
+};
+
+// Built once for the font in use (rebuilt should another font come).
+CellTables& tablesFor(const Font& font) {
+    static std::unique_ptr<CellTables> tables;
+    if (!tables || std::memcmp(&tables->font, &font, sizeof(Font)) != 0) {
+        tables = std::make_unique<CellTables>();
+        tables->font = font;
+        buildGrid(tables->grid8, font.glyph8);
+        buildGrid(tables->grid14, font.glyph14);
+    }
+    return *tables;
+}
+
+// The shape nearest to a cell whose pixels of the second colour (the less
+// frequent) are `second`, shown in the second colour (foregroundIsSecond) or
+// with the colours swapped. Swapping costs about as much as a row of pixels
+// one off: it gives bands no character has (an upper quarter), but a thin
+// line reads better as a thin line than as the gap between two blocks. Ties
+// go to fewer wrong pixels, then to colour 0 as the background, then to the
+// more frequent colour as the background.
+GridTables::Choice approximate(GridTables& grid, Bits second, bool secondIsColourZero) {
+    const Bits key = second | (Bits(secondIsColourZero) << 127);
+    if (const auto found = grid.remembered.find(key); found != grid.remembered.end()) return found->second;
+    const Grown cell = grown(grid, second);
+    const Blurred cellBlurred = blurred(second, grid.height);
+    GridTables::Choice best{0, true};
+    long bestScore = std::numeric_limits<long>::max();
+    int bestCost = std::numeric_limits<int>::max();
+    for (std::size_t index = 0; index < grid.shapes.size(); ++index) {
+        for (const bool foregroundIsSecond : {true, false}) {
+            const Shape& shape = grid.shapes[index];
+            const Grown& shown = foregroundIsSecond ? shape.on : shape.off;
+            const int tiePenalty = foregroundIsSecond ? (secondIsColourZero ? 2 : 0) : (secondIsColourZero ? 1 : 3);
+            int cost = (foregroundIsSecond ? 0 : 72) +
+                       difference(foregroundIsSecond ? shape.onBlurred : shape.offBlurred, cellBlurred);
+            if (cost > bestCost) continue;
+            cost += 4 * distance(shown, cell, (bestCost - cost) / 4);
+            const long score = (cost * 128L + popcount(shown[0] ^ second)) * 4 + tiePenalty;
+            if (score < bestScore) {
+                bestScore = score;
+                bestCost = cost;
+                best = {static_cast<std::uint16_t>(index), foregroundIsSecond};
+            }
+        }
+    }
+    if (grid.remembered.size() > 100000) grid.remembered.clear();
+    grid.remembered.emplace(key, best);
+    return best;
+}
+
+// Colour numbers that the palette shows alike read alike: each pixel is
+// taken as the lowest colour number with its display value.
+std::array<std::uint8_t, 16> seenColours(const Console& console) {
+    std::array<std::uint8_t, 16> seen{};
+    for (int colour = 0; colour < 16; ++colour) {
+        seen[colour] = static_cast<std::uint8_t>(colour);
+        for (int lower = 0; lower < colour; ++lower)
+            if (console.palette[lower] == console.palette[colour]) {
+                seen[colour] = static_cast<std::uint8_t>(lower);
+                break;
+            }
+    }
+    return seen;
+}
+
+CellLook classify(const Console& console, const std::array<std::uint8_t, 16>& seen, GridTables& grid, int row,
+                  int column) {
+    const int height = grid.height;
+    const std::uint8_t* pixels = &console.pixels[static_cast<std::size_t>(row) * height * SurfaceWidth + column * 8];
+    // Most cells hold one colour number: settle those before anything else.
+    std::uint8_t plainRow[8];
+    std::memset(plainRow, pixels[0], sizeof plainRow);
+    bool plain = true;
+    for (int y = 0; y < height && plain; ++y) plain = std::memcmp(pixels + y * SurfaceWidth, plainRow, 8) == 0;
+    if (plain) return CellLook{U' ', seen[pixels[0] & 15], seen[pixels[0] & 15]};
+
+    std::uint8_t origin[MaxCellPixels]{};  // the cell as seen, 8 pixels a row
+    bool oneColour = true;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < 8; ++x) {
+            origin[y * 8 + x] = seen[pixels[y * SurfaceWidth + x] & 15];
+            oneColour = oneColour && origin[y * 8 + x] == origin[0];
+        }
+    if (oneColour) return CellLook{U' ', origin[0], origin[0]};
+
+    std::array<int, 16> counts{};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < 8; ++x) ++counts[origin[y * 8 + x]];
+    int a = -1, b = -1;  // the most frequent colour, then the next
+    int colours = 0;
+    for (int colour = 0; colour < 16; ++colour) {
+        if (!counts[colour]) continue;
+        ++colours;
+        if (a < 0 || counts[colour] > counts[a]) {
+            b = a;
+            a = colour;
+        } else if (b < 0 || counts[colour] > counts[b]) {
+            b = colour;
+        }
+    }
+    // Pixels of further colours go with whichever of the two looks nearer.
+    std::array<bool, 16> withSecond{};
+    withSecond[b] = true;
+    if (colours > 2) {
+        const auto rgbOf = [&console](int colour) { return displayValueRgb(console.palette[colour & 15]); };
+        const auto colourDistance = [](std::uint32_t p, std::uint32_t q) {
+            int total = 0;
+            for (int shift = 0; shift < 24; shift += 8) {
+                const int d = static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF);
+                total += d * d;
+            }
+            return total;
+        };
+        for (int colour = 0; colour < 16; ++colour)
+            if (counts[colour] && colour != a && colour != b)
+                withSecond[colour] = colourDistance(rgbOf(colour), rgbOf(b)) < colourDistance(rgbOf(colour), rgbOf(a));
+    }
+    Bits second = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < 8; ++x)
+            if (withSecond[origin[y * 8 + x]]) second |= Bits(1) << (8 * y + 7 - x);
+
+    const auto fg = static_cast<std::uint8_t>(b), bg = static_cast<std::uint8_t>(a);
+    if (colours == 2) {
+        const auto inSecond = grid.glyphs.find(second), inFirst = grid.glyphs.find(grid.all & ~second);
+        // Both readings exist for inverse pairs such as the half blocks:
+        // text is drawn on colour 0, so that is the background if present.
+        const bool useFirst = inFirst != grid.glyphs.end() &&
+                              (inSecond == grid.glyphs.end() || b == 0 ||
+                               (a != 0 && preference(inFirst->second) < preference(inSecond->second)));
+        if (useFirst) return CellLook{cp437ToUnicode(inFirst->second), bg, fg};
+        if (inSecond != grid.glyphs.end()) return CellLook{cp437ToUnicode(inSecond->second), fg, bg};
+    }
+    const GridTables::Choice choice = approximate(grid, second, b == 0);
+    const char32_t symbol = grid.shapes[choice.shape].symbol;
+    if (symbol == U' ') return choice.foregroundIsSecond ? CellLook{U' ', bg, bg} : CellLook{U' ', fg, fg};
+    return choice.foregroundIsSecond ? CellLook{symbol, fg, bg} : CellLook{symbol, bg, fg};
+}
+
+GridTables& gridFor(const Console& console) {
+    static const Font noFont{};  // a console without a font has only blocks
+    CellTables& tables = tablesFor(console.font ? *console.font : noFont);
+    return cellHeight(console) == 14 ? tables.grid14 : tables.grid8;
+}
+
+}  // namespace
+
+int cellGridRows(const Console& console) { return console.textRows == 25 ? 25 : 43; }
+int cellHeight(const Console& console) { return console.textRows == 25 ? 14 : 8; }
+
+CellLook classifyCell(const Console& console, int row, int column) {
+    return classify(console, seenColours(console), gridFor(console), row, column);
+}
+
+std::vector<CellLook> classifyFrame(const Console& console) {
+    GridTables& grid = gridFor(console);
+    const std::array<std::uint8_t, 16> seen = seenColours(console);
+    const int rows = cellGridRows(console);
+    std::vector<CellLook> cells;
+    cells.reserve(static_cast<std::size_t>(rows) * TextColumns);
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < TextColumns; ++column) cells.push_back(classify(console, seen, grid, row, column));
+    return cells;
+}

@@ -1,0 +1,325 @@
+// The terminal front end: the console's cells in 24-bit colour through the
+// renderer (terminalrenderer.h), keys through the shared decoder, raw mode on
+// the alternate screen, set back on every road out, signals included.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "system/runerror.h"
+#include "frontends/shared/cells.h"
+#include "frontends/shared/cp437.h"
+#include "frontends/terminal/terminal.h"
+#include "frontends/shared/keydecoder.h"
+#include "frontends/terminal/terminalrenderer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int NeededColumns = 80;
+constexpr int NeededRows = 43;
+constexpr auto EscapeTimeout = std::chrono::milliseconds(50);
+constexpr std::uint8_t CtrlC = 3;
+// Past this many changed cells one pass over the whole frame is cheaper.
+constexpr int WholeFrameCells = 4 * TextColumns;
+
+const char EnterSequence[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
+// Ends a frame that a signal may have cut short, then sets everything back.
+const char LeaveSequence[] = "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
+
+// State the signal handlers use; all of it is safe to touch there.
+volatile std::sig_atomic_t terminalActive = 0;
+volatile std::sig_atomic_t resizePending = 0;
+termios savedModes{};
+bool haveSavedModes = false;
+int wakePipe[2] = {-1, -1};
+
+void writeAll(const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(STDOUT_FILENO, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // the terminal is gone: nothing more can be shown
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+void writeAll(const std::string& bytes) { writeAll(bytes.data(), bytes.size()); }
+
+// Async-signal-safe: used by the handlers as well as by restore().
+void leaveTerminal(int when) {
+    if (!terminalActive) return;
+    terminalActive = 0;
+    writeAll(LeaveSequence, sizeof LeaveSequence - 1);
+    if (haveSavedModes) ::tcsetattr(STDIN_FILENO, when, &savedModes);
+}
+
+void leaveTerminalAtExit() { leaveTerminal(TCSANOW); }
+
+void wake() {
+    const int saved = errno;
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t n = ::write(wakePipe[1], &byte, 1);
+    errno = saved;
+}
+
+void onInterrupt(int) {
+    requestBreak();
+    wake();
+}
+
+void onResize(int) {
+    resizePending = 1;
+    wake();
+}
+
+void raiseAgain(int signalNumber) {
+    std::signal(signalNumber, SIG_DFL);
+    std::raise(signalNumber);
+}
+
+// SIGTERM, SIGHUP: the run ends at its next step, closing its files and
+// setting the terminal back on the way; main then dies of the signal.
+void onTerminate(int signalNumber) {
+    requestEnd(signalNumber);
+    wake();
+}
+
+void onCrash(int signalNumber) {
+    leaveTerminal(TCSANOW);
+    raiseAgain(signalNumber);
+}
+
+void handle(int signalNumber, void (*handler)(int), int flags) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;
+    ::sigaction(signalNumber, &action, nullptr);
+}
+
+void enterRawMode() {
+    haveSavedModes = ::tcgetattr(STDIN_FILENO, &savedModes) == 0;
+    if (!haveSavedModes) return;
+    termios raw = savedModes;
+    // Every key arrives as its bytes: Ctrl+C, Ctrl+Z, Ctrl+\, Ctrl+S, Ctrl+V
+    // included, CR as CR; output goes out unchanged.
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+}
+
+timespec durationToTimespec(Clock::duration d) {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
+    return timespec{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+}
+
+class TerminalDisplay final : public Display {
+public:
+    TerminalDisplay() {
+        decoder_.escapeMeansAlt = true;  // ESC then a key, within the timeout, is Alt with it
+        enterRawMode();
+        ::pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC);
+        handle(SIGINT, onInterrupt, SA_RESTART);
+        handle(SIGWINCH, onResize, SA_RESTART);
+        for (int s : {SIGTERM, SIGHUP}) handle(s, onTerminate, 0);
+        for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) handle(s, onCrash, 0);
+        std::atexit(leaveTerminalAtExit);
+        terminalActive = 1;
+        writeAll(EnterSequence, sizeof EnterSequence - 1);
+        readSize();
+        if (!fits()) showNotice();
+    }
+    ~TerminalDisplay() override { leaveTerminal(TCSAFLUSH); }
+
+    void present(const Console& console) override {
+        if (resizePending) afterResize(console);  // a resize while the program was busy
+        else showFrame(console);
+    }
+
+    void collectKeys(Console& console, int timeoutMs) override {
+        const Clock::time_point deadline =
+            timeoutMs < 0 ? Clock::time_point::max() : Clock::now() + std::chrono::milliseconds(timeoutMs);
+        wait(console, deadline, true);
+        if (endOfInput_ && timeoutMs != 0 && console.keys.empty()) requestBreak();
+    }
+
+    void beep() override {
+        if (terminalActive) writeAll("\a", 1);
+    }
+
+    void idle(Console& console, double milliseconds) override {
+        const auto length = std::chrono::duration<double, std::milli>(milliseconds);
+        wait(console, Clock::now() + std::chrono::duration_cast<Clock::duration>(length), false);
+    }
+
+    double pauseIterationMs() const override { return 0.15; }
+    bool interactive() const override { return true; }
+
+    void restore(const Console& console) override {
+        leaveTerminal(TCSAFLUSH);
+        if (console.reportText.empty()) return;
+        std::string text;
+        for (unsigned char c : console.reportText) {
+            if (c < 128) text += static_cast<char>(c);
+            else appendUtf8(text, cp437ToUnicode(c));
+        }
+        if (text.back() != '\n') text += "\r\n";
+        writeAll(text);
+    }
+
+private:
+    void readSize() {
+        winsize size{};
+        if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+            columns_ = size.ws_col;
+            rows_ = size.ws_row;
+        }
+    }
+    bool fits() const { return columns_ >= NeededColumns && rows_ >= NeededRows; }
+
+    void showNotice() {
+        const std::string notice =
+            "\x1b[0m\x1b[2J\x1b[HNUCLIVO needs a terminal of at least " + std::to_string(NeededColumns) +
+            " x " + std::to_string(NeededRows) + " characters;\r\nthis one is " + std::to_string(columns_) +
+            " x " + std::to_string(rows_) + ". Please make it larger.";
+        writeAll(notice);
+        forgetScreen(screen_);
+    }
+
+    void afterResize(const Console& console) {
+        resizePending = 0;
+        readSize();
+        forgetScreen(screen_);
+        if (fits()) showFrame(console);
+        else showNotice();
+    }
+
+    // Classifies again only the cells whose pixels changed since the last
+    // frame, or the whole frame when much of it changed; false when no
+    // pixel changed.
+    bool updateLooks(const Console& console) {
+        const int gridRows = cellGridRows(console), height = cellHeight(console);
+        bool whole = gridRows != lookRows_ || height != lookHeight_ || pixels_.size() != console.pixels.size();
+        std::vector<bool> changed(static_cast<std::size_t>(gridRows) * TextColumns, false);
+        int changedCount = 0;
+        for (int y = 0; y < gridRows * height && !whole; ++y) {
+            std::uint8_t* before = &pixels_[static_cast<std::size_t>(y) * SurfaceWidth];
+            const std::uint8_t* now = &console.pixels[static_cast<std::size_t>(y) * SurfaceWidth];
+            if (std::memcmp(before, now, SurfaceWidth) == 0) continue;
+            for (int column = 0; column < TextColumns; ++column) {
+                const std::size_t cell = static_cast<std::size_t>(y / height) * TextColumns + column;
+                if (changed[cell] || std::memcmp(before + column * 8, now + column * 8, 8) == 0) continue;
+                changed[cell] = true;
+                ++changedCount;
+            }
+            std::memcpy(before, now, SurfaceWidth);
+        }
+        if (whole || changedCount > WholeFrameCells) {
+            looks_ = classifyFrame(console);
+            pixels_ = console.pixels;
+            lookRows_ = gridRows;
+            lookHeight_ = height;
+            return true;
+        }
+        for (std::size_t cell = 0; cell < changed.size(); ++cell)
+            if (changed[cell])
+                looks_[cell] = classifyCell(console, static_cast<int>(cell / TextColumns),
+                                            static_cast<int>(cell % TextColumns));
+        return changedCount > 0;
+    }
+
+    void showFrame(const Console& console) {
+        if (!terminalActive || !fits()) return;
+        const bool changed = updateLooks(console);
+        if (!changed && console.palette == palette_ && screen_.rows > 0) return;  // a polling loop's frame
+        palette_ = console.palette;
+        writeAll(renderFrame(screen_, terminalFrame(looks_, console.palette)));
+    }
+
+    void takeBytes(const std::uint8_t* bytes, std::size_t count, Console& console) {
+        std::vector<Key> keys;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (bytes[i] == CtrlC) requestBreak();
+            else decodeByte(decoder_, bytes[i], keys);
+        }
+        if (decoderPending(decoder_)) escapeSince_ = Clock::now();
+        console.keys.insert(console.keys.end(), keys.begin(), keys.end());
+    }
+
+    void readInput(Console& console) {
+        std::uint8_t buffer[4096];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n > 0) {
+            takeBytes(buffer, static_cast<std::size_t>(n), console);
+        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+            endOfInput_ = true;
+            flushPendingKeys(console);
+        }
+    }
+
+    void flushPendingKeys(Console& console) {
+        std::vector<Key> keys;
+        flushDecoder(decoder_, keys);
+        console.keys.insert(console.keys.end(), keys.begin(), keys.end());
+    }
+
+    // Sleeps until `deadline` in poll(), taking keys and signals; with
+    // `untilKey`, returns as soon as a key is queued.
+    void wait(Console& console, Clock::time_point deadline, bool untilKey) {
+        for (;;) {
+            const Clock::time_point now = Clock::now();
+            // Once input has ended, a wait for a key would never end.
+            const bool stop = breakRequested() || (untilKey && (!console.keys.empty() || endOfInput_));
+            Clock::time_point wakeAt = stop ? now : deadline;
+            if (decoderPending(decoder_)) wakeAt = std::min(wakeAt, escapeSince_ + EscapeTimeout);
+            const timespec timeout = durationToTimespec(std::max(wakeAt - now, Clock::duration::zero()));
+
+            pollfd fds[2] = {{endOfInput_ ? -1 : STDIN_FILENO, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
+            const int ready = ::ppoll(fds, 2, wakeAt == Clock::time_point::max() ? nullptr : &timeout, nullptr);
+            if (ready > 0 && fds[1].revents) {
+                char drain[64];
+                while (::read(wakePipe[0], drain, sizeof drain) > 0) {}
+            }
+            if (resizePending) afterResize(console);
+            if (ready > 0 && fds[0].revents) readInput(console);
+
+            const Clock::time_point after = Clock::now();
+            if (decoderPending(decoder_) && after - escapeSince_ >= EscapeTimeout) flushPendingKeys(console);
+            if (stop || breakRequested() || (untilKey && !console.keys.empty()) || after >= deadline) return;
+        }
+    }
+
+    TerminalScreen screen_;
+    KeyDecoder decoder_;
+    Clock::time_point escapeSince_{};
+    bool endOfInput_ = false;
+
+    std::vector<std::uint8_t> pixels_;  // the surface as last classified
+    std::vector<CellLook> looks_;
+    std::array<std::uint8_t, 16> palette_{};  // as last shown
+    int lookRows_ = 0, lookHeight_ = 0;
+
+    int columns_ = NeededColumns, rows_ = NeededRows;  // kept when the size cannot be read
+};
+
+}  // namespace
+
+std::unique_ptr<Display> makeTerminalDisplay() { return std::make_unique<TerminalDisplay>(); }

@@ -1,0 +1,303 @@
+#include "frontends/terminal/terminalrenderer.h"
+
+#include <algorithm>
+
+#include "console/console.h"  // for displayValueRgb
+#include "frontends/shared/cp437.h"    // for appendUtf8
+
+namespace {
+
+constexpr char32_t FullBlock = U'\u2588';
+// Cost, in cells of output, of a scroll's set-up beside the rows it repaints.
+constexpr int ScrollOverheadCells = 16;
+// Below this many changed cells a scroll cannot pay for itself.
+constexpr int ScrollWorthCells = 2 * TerminalColumns;
+constexpr int MaxScrollRows = 8;
+constexpr int MinBlankRun = 4;
+// Cost, in cells of output, of erasing the whole screen in one colour.
+constexpr int ScreenEraseCostCells = 40;
+
+bool isSolid(const TerminalCell& cell) {
+    return cell.symbol == U' ' && cell.foreground == cell.background;
+}
+
+std::string csi(int n, char final) { return "\x1b[" + std::to_string(n) + final; }
+
+std::string verticalMove(int from, int to) {
+    const int n = to - from;
+    if (n == 0) return {};
+    if (n > 0) return n <= 3 ? std::string(static_cast<std::size_t>(n), '\n') : csi(n, 'B');
+    return n == -1 ? "\x1b[A" : csi(-n, 'A');
+}
+
+// `from` is 80 when the last column was just written: the terminal may then
+// hold its cursor there with a wrap pending, so only absolute moves are safe.
+std::string horizontalMove(int from, int to) {
+    if (from == to) return {};
+    std::string best = to == 0 ? "\r" : csi(to + 1, 'G');
+    if (from < TerminalColumns) {
+        const int n = to - from;
+        std::string relative;
+        if (n < 0) relative = n >= -3 ? std::string(static_cast<std::size_t>(-n), '\b') : csi(-n, 'D');
+        else relative = n == 1 ? "\x1b[C" : csi(n, 'C');
+        if (relative.size() < best.size()) best = relative;
+    }
+    return best;
+}
+
+std::string cursorMove(const TerminalScreen& screen, int row, int column) {
+    if (screen.cursorRow == row && screen.cursorColumn == column) return {};
+    std::string best = "\x1b[H";
+    if (row > 0 || column > 0) {
+        best = "\x1b[" + std::to_string(row + 1);
+        if (column > 0) best += ";" + std::to_string(column + 1);
+        best += "H";
+    }
+    if (screen.cursorRow >= 0 && screen.cursorColumn >= 0) {
+        const std::string relative =
+            horizontalMove(screen.cursorColumn, column) + verticalMove(screen.cursorRow, row);
+        if (relative.size() < best.size()) best = relative;
+    }
+    return best;
+}
+
+void appendRgb(std::string& out, std::uint32_t rgb) {
+    out += std::to_string(rgb >> 16 & 0xFF) + ';' + std::to_string(rgb >> 8 & 0xFF) + ';' +
+           std::to_string(rgb & 0xFF);
+}
+
+// The cell in the colours already in force: a one-colour cell is a space on
+// the background, or a full block in the foreground.
+bool appendInCurrentColours(const TerminalScreen& screen, const TerminalCell& cell, std::string& out) {
+    if (isSolid(cell)) {
+        if (screen.backgroundKnown && screen.background == cell.background) {
+            out += ' ';
+            return true;
+        }
+        if (screen.foregroundKnown && screen.foreground == cell.background) {
+            appendUtf8(out, FullBlock);
+            return true;
+        }
+        return false;
+    }
+    if (screen.foregroundKnown && screen.backgroundKnown && screen.foreground == cell.foreground &&
+        screen.background == cell.background) {
+        appendUtf8(out, cell.symbol);
+        return true;
+    }
+    return false;
+}
+
+// Cells from `index` on its row that are to be sent and equal to it.
+int runLength(const TerminalScreen& screen, const std::vector<TerminalCell>& frame, std::size_t index) {
+    const std::size_t rowEnd = (index / TerminalColumns + 1) * TerminalColumns;
+    int length = 0;
+    for (std::size_t i = index; i < rowEnd && frame[i] == frame[index] && !(screen.cells[i] == frame[i]); ++i) ++length;
+    return length;
+}
+
+void appendCell(TerminalScreen& screen, const std::vector<TerminalCell>& frame, std::size_t index, std::string& out) {
+    const TerminalCell& cell = frame[index];
+    // A run of one colour is sent as spaces on that background, so that the
+    // terminal's text reads as blanks; a short one may use the full block.
+    const bool blanksOnBackground = isSolid(cell) &&
+                                    !(screen.backgroundKnown && screen.background == cell.background) &&
+                                    runLength(screen, frame, index) >= MinBlankRun;
+    if (!blanksOnBackground && appendInCurrentColours(screen, cell, out)) return;
+    const bool setForeground =
+        !isSolid(cell) && !(screen.foregroundKnown && screen.foreground == cell.foreground);
+    const bool setBackground = !(screen.backgroundKnown && screen.background == cell.background);
+    out += "\x1b[";
+    if (setForeground) {
+        out += "38;2;";
+        appendRgb(out, cell.foreground);
+        if (setBackground) out += ';';
+        screen.foregroundKnown = true;
+        screen.foreground = cell.foreground;
+    }
+    if (setBackground) {
+        out += "48;2;";
+        appendRgb(out, cell.background);
+        screen.backgroundKnown = true;
+        screen.background = cell.background;
+    }
+    out += 'm';
+    if (isSolid(cell)) out += ' ';
+    else appendUtf8(out, cell.symbol);
+}
+
+// Moves to (row, column), or rewrites the unchanged cells before it on the
+// same row when that is shorter than the move.
+void moveTo(TerminalScreen& screen, const std::vector<TerminalCell>& frame, int row, int column,
+            std::string& out) {
+    std::string move = cursorMove(screen, row, column);
+    if (screen.cursorRow == row && screen.cursorColumn >= 0 && screen.cursorColumn < column) {
+        std::string gap;
+        int c = screen.cursorColumn;
+        for (; c < column && gap.size() <= move.size(); ++c)
+            if (!appendInCurrentColours(screen, frame[static_cast<std::size_t>(row) * TerminalColumns + c], gap)) break;
+        if (c == column && gap.size() <= move.size()) move = gap;
+    }
+    out += move;
+    screen.cursorRow = row;
+    screen.cursorColumn = column;
+}
+
+bool rowsEqual(const std::vector<TerminalCell>& a, int rowA, const std::vector<TerminalCell>& b, int rowB) {
+    const auto startA = a.begin() + static_cast<std::ptrdiff_t>(rowA) * TerminalColumns;
+    const auto startB = b.begin() + static_cast<std::ptrdiff_t>(rowB) * TerminalColumns;
+    return std::equal(startA, startA + TerminalColumns, startB);
+}
+
+// When a block of rows moved up (the text window scrolled), lets the
+// terminal move it: the rows that came in at its bottom are then unknown.
+void scrollIfCheaper(TerminalScreen& screen, const std::vector<TerminalCell>& frame, std::string& out) {
+    const int rows = screen.rows;
+    std::vector<int> changed(static_cast<std::size_t>(rows), 0);
+    int total = 0;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < TerminalColumns; ++c) {
+            const std::size_t i = static_cast<std::size_t>(r) * TerminalColumns + c;
+            changed[static_cast<std::size_t>(r)] += screen.cells[i] == frame[i] ? 0 : 1;
+        }
+        total += changed[static_cast<std::size_t>(r)];
+    }
+    if (total < ScrollWorthCells) return;
+
+    int bestSaving = 0, bestTop = 0, bestLength = 0, bestShift = 0;
+    for (int shift = 1; shift <= MaxScrollRows && shift < rows; ++shift) {
+        int top = 0;
+        for (int r = 0; r <= rows - shift; ++r) {
+            if (r < rows - shift && rowsEqual(frame, r, screen.cells, r + shift)) continue;
+            const int length = r - top;
+            if (length > 0) {
+                int without = 0;
+                for (int k = top; k < r + shift; ++k) without += changed[static_cast<std::size_t>(k)];
+                const int saving = without - shift * TerminalColumns - ScrollOverheadCells;
+                if (saving > bestSaving) {
+                    bestSaving = saving;
+                    bestTop = top;
+                    bestLength = length;
+                    bestShift = shift;
+                }
+            }
+            top = r + 1;
+        }
+    }
+    if (bestShift == 0) return;
+
+    const int bottom = bestTop + bestLength + bestShift - 1;
+    out += "\x1b[" + std::to_string(bestTop + 1) + ";" + std::to_string(bottom + 1) + "r";
+    out += bestShift == 1 ? "\x1b[S" : csi(bestShift, 'S');
+    out += "\x1b[r";  // margins back to the whole screen; both moves home the cursor
+    screen.cursorRow = 0;
+    screen.cursorColumn = 0;
+    const auto rowStart = [&](int r) { return screen.cells.begin() + static_cast<std::ptrdiff_t>(r) * TerminalColumns; };
+    std::copy(rowStart(bestTop + bestShift), rowStart(bottom + 1), rowStart(bestTop));
+    std::fill(rowStart(bestTop + bestLength), rowStart(bottom + 1), TerminalCell{});
+}
+
+// Sets the background for an erase, which fills with it (terminals erase in
+// the current background colour).
+void setBackground(TerminalScreen& screen, std::uint32_t colour, std::string& out) {
+    if (screen.backgroundKnown && screen.background == colour) return;
+    out += "\x1b[48;2;";
+    appendRgb(out, colour);
+    out += 'm';
+    screen.backgroundKnown = true;
+    screen.background = colour;
+}
+
+// When most of the screen turns to one colour (a new screen on a new
+// background), erases it all in that colour first.
+void eraseScreenIfCheaper(TerminalScreen& screen, const std::vector<TerminalCell>& frame, std::string& out) {
+    std::vector<std::pair<std::uint32_t, int>> counts;  // damaged one-colour cells per colour
+    for (std::size_t i = 0; i < frame.size(); ++i) {
+        if (screen.cells[i] == frame[i] || !isSolid(frame[i])) continue;
+        auto found = std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == frame[i].background; });
+        if (found == counts.end()) counts.emplace_back(frame[i].background, 1);
+        else ++found->second;
+    }
+    if (counts.empty()) return;
+    const auto best = *std::max_element(counts.begin(), counts.end(),
+                                        [](const auto& a, const auto& b) { return a.second < b.second; });
+    const TerminalCell blank{U' ', best.first, best.first};
+    int lost = 0;  // cells already right that the erase would spoil
+    for (std::size_t i = 0; i < frame.size(); ++i) lost += screen.cells[i] == frame[i] && !(frame[i] == blank) ? 1 : 0;
+    if (best.second - 2 * lost <= ScreenEraseCostCells) return;
+    setBackground(screen, best.first, out);
+    out += "\x1b[2J";  // the cursor stays where it is
+    std::fill(screen.cells.begin(), screen.cells.end(), blank);
+}
+
+// At a one-colour cell to be sent: erases the run of that colour from the
+// cursor (to the end of the row, or a count of cells) when that is shorter
+// than sending it. The cursor stays.
+bool eraseRun(TerminalScreen& screen, const std::vector<TerminalCell>& frame, std::size_t index, std::string& out) {
+    const TerminalCell& cell = frame[index];
+    if (!isSolid(cell)) return false;
+    const std::size_t rowEnd = (index / TerminalColumns + 1) * TerminalColumns;
+    std::size_t end = index;
+    int damaged = 0;
+    for (; end < rowEnd && frame[end] == cell; ++end) damaged += screen.cells[end] == frame[end] ? 0 : 1;
+    const int count = static_cast<int>(end - index);
+    const std::string erase = end == rowEnd ? "\x1b[K" : csi(count, 'X');
+    // An erase short of the row's end is followed by a move past it.
+    const std::size_t cost = erase.size() + (end == rowEnd ? 0 : 3);
+    if (static_cast<std::size_t>(damaged) <= cost) return false;
+    setBackground(screen, cell.background, out);
+    out += erase;
+    std::fill(screen.cells.begin() + static_cast<std::ptrdiff_t>(index),
+              screen.cells.begin() + static_cast<std::ptrdiff_t>(end), cell);
+    return true;
+}
+
+}  // namespace
+
+void forgetScreen(TerminalScreen& screen) { screen = TerminalScreen{}; }
+
+TerminalCell resolveCell(const CellLook& look, const std::array<std::uint32_t, 16>& paletteRgb) {
+    const std::uint32_t foreground = paletteRgb[look.foreground & 15];
+    const std::uint32_t background = paletteRgb[look.background & 15];
+    if (look.symbol == U' ' || foreground == background) return {U' ', background, background};
+    if (look.symbol == FullBlock) return {U' ', foreground, foreground};
+    return {look.symbol, foreground, background};
+}
+
+std::vector<TerminalCell> terminalFrame(const std::vector<CellLook>& looks, const std::array<std::uint8_t, 16>& palette) {
+    std::array<std::uint32_t, 16> paletteRgb{};
+    for (std::size_t i = 0; i < paletteRgb.size(); ++i) paletteRgb[i] = displayValueRgb(palette[i]);
+    std::vector<TerminalCell> frame(looks.size());
+    for (std::size_t i = 0; i < looks.size(); ++i) frame[i] = resolveCell(looks[i], paletteRgb);
+    return frame;
+}
+
+std::string renderFrame(TerminalScreen& screen, const std::vector<TerminalCell>& frame) {
+    const int rows = static_cast<int>(frame.size()) / TerminalColumns;
+    std::string out;
+    // A screen in an unknown state gets every cell sent, relying on nothing
+    // the terminal holds; a known one may be scrolled and erased.
+    const bool known = screen.rows == rows;
+    if (known) {
+        scrollIfCheaper(screen, frame, out);
+        eraseScreenIfCheaper(screen, frame, out);
+    } else {
+        out += "\x1b[0m\x1b[2J";
+        screen.rows = rows;
+        screen.cells.assign(frame.size(), TerminalCell{});
+        screen.foregroundKnown = screen.backgroundKnown = false;
+    }
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < TerminalColumns; ++c) {
+            const std::size_t i = static_cast<std::size_t>(r) * TerminalColumns + c;
+            if (screen.cells[i] == frame[i]) continue;
+            moveTo(screen, frame, r, c, out);
+            if (known && eraseRun(screen, frame, i, out)) continue;
+            appendCell(screen, frame, i, out);
+            screen.cells[i] = frame[i];
+            screen.cursorColumn = c + 1;
+        }
+    }
+    if (out.empty()) return out;
+    return "\x1b[?2026h" + out + "\x1b[?2026l";
+}

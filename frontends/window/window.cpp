@@ -1,0 +1,276 @@
+// The window front end: the 640 x 350 surface in an SDL2 window, shown at the
+// 4:3 shape of the display it was made for, and the keyboard as PC keystrokes.
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "console/console.h"
+#include "system/runerror.h"
+#include "frontends/window/window.h"
+#include "frontends/window/windowkeys.h"
+
+namespace {
+
+// The surface is shown 640 x 480: each pixel 1 wide and 480/350 tall.
+constexpr int ShownWidth = 640;
+constexpr int ShownHeight = 480;
+// Longest single wait, so that Ctrl+C from the starting terminal (a signal,
+// which does not wake SDL) is seen soon.
+constexpr Uint32 WaitSliceMs = 100;
+
+constexpr int BeepRate = 22050;
+constexpr int BeepHz = 800;
+constexpr int BeepMs = 200;
+
+// SDL falls back to drivers that show nothing (offscreen, dummy) when no
+// display can be reached; a window there would leave the user a blank terminal.
+bool showsSomething(const char* driver) {
+    for (const char* visible : {"x11", "wayland", "KMSDRM", "cocoa", "windows"})
+        if (driver && SDL_strcmp(driver, visible) == 0) return true;
+    return false;
+}
+
+bool initVideo() {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C is the program's own
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (showsSomething(SDL_GetCurrentVideoDriver())) return true;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+}
+
+// The largest whole multiple of 640 x 480 that leaves a margin on the screen.
+SDL_Point defaultWindowSize() {
+    SDL_Rect usable{0, 0, 1024, 768};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    const int times = std::max(1, std::min(usable.w * 9 / 10 / ShownWidth, usable.h * 9 / 10 / ShownHeight));
+    return {ShownWidth * times, ShownHeight * times};
+}
+
+// Where the 4:3 picture goes in an output of this size, centred, with black
+// bars on the two sides that are too long.
+SDL_Rect pictureRect(int outputWidth, int outputHeight) {
+    const double scale = std::min(static_cast<double>(outputWidth) / ShownWidth,
+                                  static_cast<double>(outputHeight) / ShownHeight);
+    const int width = static_cast<int>(std::lround(ShownWidth * scale));
+    const int height = static_cast<int>(std::lround(ShownHeight * scale));
+    return {(outputWidth - width) / 2, (outputHeight - height) / 2, width, height};
+}
+
+class WindowDisplay final : public Display {
+public:
+    WindowDisplay(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture)
+        : window_(window), renderer_(renderer), texture_(texture) {
+        drawWindow();
+    }
+    ~WindowDisplay() override { close(); }
+
+    void present(const Console& console) override {
+        if (!window_) return;  // closed: the run is ending
+        if (frameShown_ && console.pixels == shownPixels_ && console.palette == shownPalette_) return;
+        shownPixels_ = console.pixels;
+        shownPalette_ = console.palette;
+        frameShown_ = true;
+        std::array<Uint32, 16> colours{};
+        for (std::size_t i = 0; i < colours.size(); ++i)
+            colours[i] = displayValueRgb(console.palette[i]);
+        void* target = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(texture_, nullptr, &target, &pitch) != 0) return;
+        for (int y = 0; y < SurfaceHeight; ++y) {
+            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(target) + y * pitch);
+            for (int x = 0; x < SurfaceWidth; ++x) row[x] = colours[pixelAt(console, x, y) & 15];
+        }
+        SDL_UnlockTexture(texture_);
+        drawWindow();
+    }
+
+    void collectKeys(Console& console, int timeoutMs) override {
+        const Uint64 deadline = SDL_GetTicks64() + static_cast<Uint64>(std::max(timeoutMs, 0));
+        handleEvents(console, 0);
+        while (console.keys.empty() && !breakRequested()) {
+            const Uint64 now = SDL_GetTicks64();
+            if (timeoutMs >= 0 && now >= deadline) break;
+            const Uint64 remaining = timeoutMs < 0 ? WaitSliceMs : deadline - now;
+            handleEvents(console, static_cast<int>(std::min<Uint64>(remaining, WaitSliceMs)));
+        }
+    }
+
+    void beep() override {
+        if (!openAudio()) return;
+        // One beep at a time: refused keys typed fast do not pile up sound.
+        if (SDL_GetQueuedAudioSize(audio_) > 0) return;
+        std::vector<Sint16> tone(BeepRate * BeepMs / 1000);
+        const int halfPeriod = BeepRate / BeepHz / 2;
+        const int fade = BeepRate / 200;  // 5 ms at each end, against clicks
+        for (int i = 0; i < static_cast<int>(tone.size()); ++i) {
+            const int edge = std::min({i, static_cast<int>(tone.size()) - 1 - i, fade});
+            const int level = 6000 * edge / fade;
+            tone[i] = static_cast<Sint16>((i / halfPeriod) % 2 ? -level : level);
+        }
+        SDL_QueueAudio(audio_, tone.data(), static_cast<Uint32>(tone.size() * sizeof(Sint16)));
+    }
+
+    void idle(Console& console, double milliseconds) override {
+        const Uint64 deadline = SDL_GetTicks64() + static_cast<Uint64>(std::llround(std::max(milliseconds, 0.0)));
+        handleEvents(console, 0);
+        for (Uint64 now = SDL_GetTicks64(); now < deadline && !breakRequested(); now = SDL_GetTicks64())
+            handleEvents(console, static_cast<int>(std::min<Uint64>(deadline - now, WaitSliceMs)));
+    }
+
+    double pauseIterationMs() const override { return 0.15; }
+    bool interactive() const override { return true; }
+
+    void restore(const Console& console) override {
+        close();
+        if (!console.reportText.empty()) {
+            std::fwrite(console.reportText.data(), 1, console.reportText.size(), stdout);
+            std::fflush(stdout);
+        }
+    }
+
+private:
+    // Handles the queued events, waiting up to `timeoutMs` for the first.
+    void handleEvents(Console& console, int timeoutMs) {
+        SDL_Event event;
+        bool pending = timeoutMs > 0 ? SDL_WaitEventTimeout(&event, timeoutMs) : SDL_PollEvent(&event);
+        while (pending) {
+            handleEvent(console, event);
+            pending = SDL_PollEvent(&event);
+        }
+    }
+
+    void handleEvent(Console& console, const SDL_Event& event) {
+        switch (event.type) {
+        case SDL_QUIT:
+            // Closing the window ends the program at once, as a stop without
+            // its key wait; the run closes its files on its way out.
+            close();
+            requestEnd(0);
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                drawWindow();
+            break;
+        case SDL_KEYDOWN: handleKeyDown(console, event.key.keysym); break;
+        case SDL_TEXTINPUT:
+            for (const Key key : translateText(event.text.text)) console.keys.push_back(key);
+            break;
+        default: break;
+        }
+    }
+
+    void handleKeyDown(Console& console, const SDL_Keysym& keysym) {
+        WindowKey key = translateKeyDown(keysym.scancode, keysym.sym, keysym.mod);
+        // The text of this key press, when it has any, is the next event.
+        SDL_Event next;
+        const bool textFollows = SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+                                 next.type == SDL_TEXTINPUT;
+        if (textFollows && isAltGraph(keysym.mod)) key.kind = WindowKey::Kind::Typed;
+        if (textFollows && key.kind != WindowKey::Kind::Typed)
+            SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
+        switch (key.kind) {
+        case WindowKey::Kind::Keystroke: console.keys.push_back(key.key); break;
+        case WindowKey::Kind::Break: requestBreak(); break;
+        case WindowKey::Kind::ToggleFullScreen: {
+            const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+            SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+            drawWindow();
+            break;
+        }
+        case WindowKey::Kind::Typed:
+        case WindowKey::Kind::Ignored: break;
+        }
+    }
+
+    // The last frame, scaled into the window as it now is.
+    void drawWindow() {
+        if (!renderer_) return;
+        int width = 0, height = 0;
+        SDL_GetRendererOutputSize(renderer_, &width, &height);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        const SDL_Rect picture = pictureRect(width, height);
+        SDL_RenderCopy(renderer_, texture_, nullptr, &picture);
+        SDL_RenderPresent(renderer_);
+    }
+
+    bool openAudio() {
+        if (audio_ != 0 || audioFailed_) return audio_ != 0;
+        SDL_AudioSpec wanted{};
+        wanted.freq = BeepRate;
+        wanted.format = AUDIO_S16SYS;
+        wanted.channels = 1;
+        wanted.samples = 1024;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
+            audio_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+        audioFailed_ = audio_ == 0;  // no sound device: the beep is silent
+        if (audio_ != 0) SDL_PauseAudioDevice(audio_, 0);
+        return audio_ != 0;
+    }
+
+    void close() {
+        if (audio_ != 0) SDL_CloseAudioDevice(audio_);
+        audio_ = 0;
+        if (texture_) SDL_DestroyTexture(texture_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+        texture_ = nullptr;
+        renderer_ = nullptr;
+        window_ = nullptr;
+        SDL_Quit();
+    }
+
+    SDL_Window* window_;
+    SDL_Renderer* renderer_;
+    SDL_Texture* texture_;
+    std::vector<std::uint8_t> shownPixels_;
+    std::array<std::uint8_t, 16> shownPalette_{};
+    bool frameShown_ = false;
+    SDL_AudioDeviceID audio_ = 0;
+    bool audioFailed_ = false;
+};
+
+}  // namespace
+
+// Without a desktop session (over SSH, say) the program goes to the
+// terminal rather than take over the machine's own screen.
+bool windowAvailable() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
+std::unique_ptr<Display> makeWindowDisplay() {
+    if (!initVideo()) return nullptr;
+    const SDL_Point size = defaultWindowSize();
+    SDL_Window* window = SDL_CreateWindow("NUCLIVO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          size.x, size.y, SDL_WINDOW_RESIZABLE);
+    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
+    SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888,
+                                                        SDL_TEXTUREACCESS_STREAMING, SurfaceWidth, SurfaceHeight)
+                                    : nullptr;
+    if (!texture) {
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (window) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);  // sharp pixels, no blur
+    SDL_SetWindowMinimumSize(window, ShownWidth / 4, ShownHeight / 4);
+    // Black until the first frame arrives.
+    void* target = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture, nullptr, &target, &pitch) == 0) {
+        std::fill_n(static_cast<Uint8*>(target), static_cast<std::size_t>(pitch) * SurfaceHeight, Uint8{0});
+        SDL_UnlockTexture(texture);
+    }
+    SDL_StartTextInput();
+    return std::make_unique<WindowDisplay>(window, renderer, texture);
+}

@@ -1,0 +1,120 @@
+// The command line: which front end shows the program, and snapshots.
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "app/program.h"
+#include "console/console.h"
+#include "system/runerror.h"
+#include "frontends/batch/batch.h"
+#include "frontends/terminal/terminal.h"
+#if NUCLIVO_HAS_WINDOW
+#include "frontends/window/window.h"
+#endif
+#include "frontends/shared/psffont.h"
+#include "frontends/snapshots/snapshots.h"
+
+namespace {
+
+const char* const Usage =
+    "Usage: nuclivo [--window | --terminal | --batch] [--snapshots DIR]\n"
+    "Remaining activity of laboratory radioisotopes after decay.\n"
+    "  --window         show the program in a window (SDL2)\n"
+    "  --terminal       show the program in this terminal (at least 80 x 43)\n"
+    "  --batch          no display: keystrokes are read from standard input\n"
+    "  --snapshots DIR  write DIR/0001.png and 0001.txt, ... for every new screen\n"
+    "  --help           show this text\n"
+    "  --version        show the version\n";
+
+enum class FrontEnd { Automatic, Window, Terminal, Batch };
+
+void onInterrupt(int) { requestBreak(); }
+// The run ends at its next step, with every file closed; main then dies of
+// the signal, as the one who sent it expects.
+void onTerminate(int signalNumber) { requestEnd(signalNumber); }
+
+// Batch when the keys come from elsewhere; else a window on a desktop, the
+// terminal otherwise.
+std::unique_ptr<Display> automaticDisplay() {
+    if (!isatty(STDIN_FILENO)) return makeBatchDisplay();
+#if NUCLIVO_HAS_WINDOW
+    if (windowAvailable())
+        if (auto window = makeWindowDisplay()) return window;
+#endif
+    if (isatty(STDOUT_FILENO)) return makeTerminalDisplay();
+    return makeBatchDisplay();
+}
+
+std::unique_ptr<Display> makeDisplay(FrontEnd frontEnd) {
+    switch (frontEnd) {
+    case FrontEnd::Window:
+#if NUCLIVO_HAS_WINDOW
+        if (auto window = makeWindowDisplay()) return window;
+        throw std::runtime_error("nuclivo: no window can be opened (is a graphical display available?)");
+#else
+        throw std::runtime_error("nuclivo: this build has no window front end (SDL2 was not found)");
+#endif
+    case FrontEnd::Terminal:
+        if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
+            throw std::runtime_error("nuclivo: --terminal needs a terminal on standard input and output");
+        return makeTerminalDisplay();
+    case FrontEnd::Batch: return makeBatchDisplay();
+    case FrontEnd::Automatic: break;
+    }
+    return automaticDisplay();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    FrontEnd frontEnd = FrontEnd::Automatic;
+    std::string snapshotDirectory;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--help") {
+            std::fputs(Usage, stdout);
+            return 0;
+        } else if (option == "--version") {
+            std::puts("NUCLIVO 1.0");
+            return 0;
+        } else if (option == "--window") {
+            frontEnd = FrontEnd::Window;
+        } else if (option == "--terminal") {
+            frontEnd = FrontEnd::Terminal;
+        } else if (option == "--batch") {
+            frontEnd = FrontEnd::Batch;
+        } else if (option == "--snapshots" && i + 1 < argc) {
+            snapshotDirectory = argv[++i];
+        } else {
+            std::fprintf(stderr, "nuclivo: unknown option '%s'\n%s", option.c_str(), Usage);
+            return 2;
+        }
+    }
+
+    std::signal(SIGINT, onInterrupt);
+    for (int signalNumber : {SIGTERM, SIGHUP}) std::signal(signalNumber, onTerminate);
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);  // an over-long file then fails its write: "Disk full"
+
+    try {
+        static const Font font = loadConsoleFont();
+        std::unique_ptr<Display> display = makeDisplay(frontEnd);
+        if (!snapshotDirectory.empty()) display = withSnapshots(std::move(display), snapshotDirectory);
+        Console console;
+        initConsole(console, &font, display.get());
+        const int status = runProgram(console);
+        display.reset();  // the display is set back before the program goes
+        if (const int signalNumber = endSignal()) {
+            std::signal(signalNumber, SIG_DFL);
+            std::raise(signalNumber);
+        }
+        return status;
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "%s\n", failure.what());
+        return 1;
+    }
+}

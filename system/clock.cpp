@@ -1,0 +1,10 @@
+#include "system/clock.h"
+
+#include <ctime>
+
+CalendarDate todaysDate() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return CalendarDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}

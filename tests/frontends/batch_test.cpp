@@ -1,0 +1,101 @@
+#include <signal.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/console.h"
+#include "system/runerror.h"
+#include "frontends/batch/batch.h"
+#include "tests/support/testconsole.h"
+
+namespace {
+
+// Standard input replaced by a pipe the test writes into.
+class BatchInput : public testing::Test {
+protected:
+    void SetUp() override {
+        savedInput_ = dup(STDIN_FILENO);
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        dup2(ends[0], STDIN_FILENO);
+        close(ends[0]);
+        writeEnd_ = ends[1];
+        clearBreakRequest();
+    }
+    void TearDown() override {
+        endInput();
+        dup2(savedInput_, STDIN_FILENO);
+        close(savedInput_);
+        clearBreakRequest();
+    }
+    void type(const std::string& bytes) { ASSERT_EQ(write(writeEnd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+    void endInput() {
+        if (writeEnd_ >= 0) close(writeEnd_);
+        writeEnd_ = -1;
+    }
+
+private:
+    int savedInput_ = -1;
+    int writeEnd_ = -1;
+};
+
+std::string queued(Console& console) {
+    std::string text;
+    for (Key key : console.keys) text += isExtended(key) ? "<" + std::to_string(key.scanCode) + ">" : std::string(1, static_cast<char>(key.character));
+    console.keys.clear();
+    return text;
+}
+
+TEST_F(BatchInput, DecodesWhatIsTypedAndStopsAtTheEnd) {
+    const std::unique_ptr<Display> display = makeBatchDisplay();
+    Console console = makeTestConsole();
+    display->collectKeys(console, 0);  // nothing typed yet: returns at once
+    EXPECT_EQ(queued(console), "");
+    type("d\r\n\x1b[A");
+    display->collectKeys(console, -1);
+    EXPECT_EQ(queued(console), "d\r<72>");
+    type("\x1b");
+    endInput();
+    display->collectKeys(console, 0);  // the end of input completes the lone ESC
+    EXPECT_EQ(queued(console), "\x1b");
+    EXPECT_FALSE(breakRequested());  // no key was needed
+    display->collectKeys(console, -1);
+    EXPECT_TRUE(breakRequested());  // a key was needed and none can come
+}
+
+void breakOnSignal(int) { requestBreak(); }
+
+TEST_F(BatchInput, CtrlBreakEndsAWaitForInput) {
+    struct sigaction action {}, previous{};
+    action.sa_handler = breakOnSignal;  // as for SIGINT, with restarting system calls
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGALRM, &action, &previous);
+    itimerval in50ms{};
+    in50ms.it_value.tv_usec = 50000;
+    setitimer(ITIMER_REAL, &in50ms, nullptr);
+    const std::unique_ptr<Display> display = makeBatchDisplay();
+    Console console = makeTestConsole();
+    display->collectKeys(console, -1);  // no byte comes, input stays open
+    EXPECT_TRUE(breakRequested());
+    EXPECT_TRUE(console.keys.empty());
+    sigaction(SIGALRM, &previous, nullptr);
+}
+
+TEST_F(BatchInput, ShowsNothingAndTakesNoTime) {
+    const std::unique_ptr<Display> display = makeBatchDisplay();
+    EXPECT_FALSE(display->interactive());
+    EXPECT_EQ(display->pauseIterationMs(), 0);
+    Console console = makeTestConsole();
+    console.reportText = "\r\n*Break*\r\n";
+    display->present(console);
+    display->idle(console, 1e9);
+    display->beep();
+    testing::internal::CaptureStdout();
+    display->restore(console);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\r\n*Break*\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+#include "frontends/shared/cells.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/console.h"
+#include "frontends/shared/cp437.h"
+#include "tests/support/testconsole.h"
+
+namespace {
+
+// Colours one pixel of cell (row, column) by its position within the cell.
+template <typename Paint>
+void paintCell(Console& console, int row, int column, Paint paint) {
+    const int height = cellHeight(console);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < 8; ++x) pixelAt(console, column * 8 + x, row * height + y) = paint(x, y);
+}
+
+void drawGlyph(Console& console, int row, int column, std::uint8_t code, std::uint8_t fg, std::uint8_t bg) {
+    const bool tall = cellHeight(console) == 14;
+    paintCell(console, row, column, [&](int x, int y) {
+        const std::uint8_t bits = tall ? console.font->glyph14[code][y] : console.font->glyph8[code][y];
+        return (bits & (0x80 >> x)) ? fg : bg;
+    });
+}
+
+std::string utf8(char32_t symbol) {
+    std::string text;
+    appendUtf8(text, symbol);
+    return text;
+}
+
+void expectLook(const CellLook& look, const char* symbol, int fg, int bg) {
+    EXPECT_EQ(utf8(look.symbol), symbol);
+    EXPECT_EQ(look.foreground, fg);
+    EXPECT_EQ(look.background, bg);
+}
+
+TEST(Cells, GridFollowsTheTextRows) {
+    Console text = makeTestConsole();
+    EXPECT_EQ(cellGridRows(text), 25);
+    EXPECT_EQ(cellHeight(text), 14);
+    Console graphics = makeGraphicsConsole();
+    EXPECT_EQ(cellGridRows(graphics), 43);
+    EXPECT_EQ(cellHeight(graphics), 8);
+    EXPECT_EQ(classifyFrame(graphics).size(), 43u * 80u);
+}
+
+TEST(Cells, GlyphsInTwoColoursInBothCellHeights) {
+    for (Console console : {makeGraphicsConsole(), makeTestConsole()}) {
+        drawGlyph(console, 2, 3, 'A', 14, 0);
+        expectLook(classifyCell(console, 2, 3), "A", 14, 0);
+        drawGlyph(console, 2, 4, 225, 9, 4);  // neither colour 0
+        expectLook(classifyCell(console, 2, 4), "ß", 9, 4);
+        drawGlyph(console, 2, 5, 'g', 0, 15);  // inverted, as under the cursor mark
+        expectLook(classifyCell(console, 2, 5), "g", 0, 15);
+        drawGlyph(console, 2, 6, 177, 7, 0);
+        expectLook(classifyCell(console, 2, 6), "▒", 7, 0);
+        drawGlyph(console, 2, 7, 1, 15, 0);
+        expectLook(classifyCell(console, 2, 7), "☺", 15, 0);
+    }
+}
+
+TEST(Cells, CellOfOneColourIsASpace) {
+    Console console = makeGraphicsConsole();
+    paintCell(console, 0, 0, [](int, int) { return 2; });
+    expectLook(classifyCell(console, 0, 0), " ", 2, 2);
+    drawGlyph(console, 0, 1, 219, 15, 0);  // the cursor mark on a blank
+    expectLook(classifyCell(console, 0, 1), " ", 15, 15);
+}
+
+TEST(Cells, HalfBlocksPutColourZeroBehind) {
+    Console console = makeGraphicsConsole();
+    paintCell(console, 1, 1, [](int, int y) { return y < 4 ? 0 : 12; });
+    expectLook(classifyCell(console, 1, 1), "▄", 12, 0);
+    paintCell(console, 1, 2, [](int, int y) { return y < 4 ? 12 : 0; });
+    expectLook(classifyCell(console, 1, 2), "▀", 12, 0);
+    paintCell(console, 1, 3, [](int x, int) { return x < 4 ? 3 : 0; });
+    expectLook(classifyCell(console, 1, 3), "▌", 3, 0);
+}
+
+TEST(Cells, GraphicsApproximatedByBlocksAndLines) {
+    Console console = makeGraphicsConsole();
+    const struct {
+        std::string symbols;  // any of these
+        int fg, bg;
+        std::uint8_t (*paint)(int x, int y);
+    } cases[] = {
+        // Quadrant, with a stray third colour taken as the nearer one.
+        {"▘", 1, 14, [](int x, int y) -> std::uint8_t { return (x >= 4 || y >= 4) ? (x == 7 && y == 7 ? 6 : 14) : 1; }},
+        // Box outline one pixel inside the cell's top and left edges.
+        {"▔", 14, 2, [](int, int y) -> std::uint8_t { return y == 1 ? 14 : 2; }},
+        {"▏▎", 14, 2, [](int x, int) -> std::uint8_t { return x == 1 ? 14 : 2; }},
+        {"▕", 1, 2, [](int x, int) -> std::uint8_t { return x == 7 ? 1 : 2; }},
+        // Lines a pixel off the rows and columns the font draws its box lines on.
+        {"─▔", 1, 2, [](int, int y) -> std::uint8_t { return y == 2 ? 1 : 2; }},
+        {"│▏▎", 1, 2, [](int x, int) -> std::uint8_t { return x == 2 ? 1 : 2; }},
+        // A lone pixel is not worth a character.
+        {" ", 2, 2, [](int x, int y) -> std::uint8_t { return x == 3 && y == 3 ? 14 : 2; }},
+    };
+    for (const auto& test : cases) {
+        paintCell(console, 5, 5, test.paint);
+        const CellLook look = classifyCell(console, 5, 5);
+        EXPECT_NE(test.symbols.find(utf8(look.symbol)), std::string::npos) << utf8(look.symbol) << " for " << test.symbols;
+        EXPECT_EQ(look.foreground, test.fg) << test.symbols;
+        EXPECT_EQ(look.background, test.bg) << test.symbols;
+    }
+    // Lines in the 8 x 14 cells of the 25-row grid.
+    Console tall = makeTestConsole();
+    paintCell(tall, 3, 3, [](int, int y) -> std::uint8_t { return y == 3 ? 14 : 0; });
+    EXPECT_NE(std::string("▔─").find(utf8(classifyCell(tall, 3, 3).symbol)), std::string::npos);
+    paintCell(tall, 3, 4, [](int, int y) -> std::uint8_t { return y == 9 ? 14 : 0; });
+    EXPECT_NE(std::string("─▁▂").find(utf8(classifyCell(tall, 3, 4).symbol)), std::string::npos);
+    // The main menu's box outline, at absolute (51, 51) to (591, 251).
+    drawBox(console, 50, 50, 590, 250, 1, false);
+    EXPECT_EQ(utf8(classifyCell(console, 6, 6).symbol), "┌");
+    EXPECT_EQ(utf8(classifyCell(console, 6, 10).symbol), "─");
+    EXPECT_EQ(utf8(classifyCell(console, 10, 6).symbol), "│");
+    EXPECT_EQ(utf8(classifyCell(console, 10, 73).symbol), "▕");
+    EXPECT_EQ(classifyCell(console, 10, 73).foreground, 1);
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+#include "frontends/shared/cp437.h"
+#include "frontends/shared/psffont.h"
+#include "tests/support/testconsole.h"
+
+namespace {
+
+template <std::size_t Height>
+bool blank(const std::array<std::uint8_t, Height>& glyph) {
+    for (std::uint8_t row : glyph)
+        if (row) return false;
+    return true;
+}
+
+TEST(Cp437, RoundTripsThroughUnicode) {
+    for (int code = 1; code < 256; ++code) {
+        const char32_t symbol = cp437ToUnicode(static_cast<std::uint8_t>(code));
+        EXPECT_EQ(unicodeToCp437(symbol), code) << code;
+    }
+}
+
+TEST(Cp437, SymbolsOfLowCodes) {
+    const struct {
+        int code;
+        const char* utf8;
+    } cases[] = {{0, " "}, {1, "☺"}, {16, "►"}, {17, "◄"}, {31, "▼"}, {127, "⌂"}, {130, "é"},
+                 {177, "▒"}, {219, "█"}, {225, "ß"}, {231, "τ"}, {255, "\u00a0"}};
+    for (const auto& test : cases) {
+        std::string text;
+        appendUtf8(text, cp437ToUnicode(static_cast<std::uint8_t>(test.code)));
+        EXPECT_EQ(text, test.utf8) << test.code;
+    }
+    EXPECT_EQ(unicodeToCp437(U'\u20AC'), -1);
+    EXPECT_EQ(unicodeToCp437(U'\u03B2'), 225);  // typed beta is the code page's sharp s
+}
+
+TEST(Cp437, Utf8Lengths) {
+    std::string text;
+    for (char32_t symbol : {U'A', U'\u00E9', U'\u2588', U'\U0001F600'}) appendUtf8(text, symbol);
+    EXPECT_EQ(text, "A\xc3\xa9\xe2\x96\x88\xf0\x9f\x98\x80");
+}
+
+TEST(ConsoleFont, HasGlyphsForEveryDrawnCode) {
+    const Font& font = testFont();
+    EXPECT_TRUE(blank(font.glyph8[0]));
+    EXPECT_TRUE(blank(font.glyph8[32]));
+    EXPECT_TRUE(blank(font.glyph14[0]));
+    for (int code : {1, 16, 17, 65, 158, 169, 177, 219, 220, 225, 231, 236, 239, 240, 252}) {
+        EXPECT_FALSE(blank(font.glyph8[code])) << code;
+        EXPECT_FALSE(blank(font.glyph14[code])) << code;
+    }
+    EXPECT_NE(font.glyph8['A'], font.glyph8['B']);
+    EXPECT_EQ(font.glyph8[219], (std::array<std::uint8_t, 8>{255, 255, 255, 255, 255, 255, 255, 255}));
+    // The reversed not sign is the not sign mirrored.
+    EXPECT_NE(font.glyph8[169], font.glyph8[170]);
+}
+
+// The 8-row font's Greek letters come from the 14-row font: tau (the
+// emission mark 231) is not the integral's top (244), alpha not beta.
+TEST(ConsoleFont, GreekLettersOfThe8RowFontAreTheirOwn) {
+    const Font& font = testFont();
+    EXPECT_NE(font.glyph8[231], font.glyph8[244]);
+    EXPECT_NE(font.glyph8[224], font.glyph8[225]);
+    EXPECT_EQ(font.glyph8[231], (std::array<std::uint8_t, 8>{0, 0, 0, 0x7C, 0x30, 0x36, 0x1C, 0}));
+}
+
+TEST(ConsoleFont, MissingFileNamesThePackage) {
+    try {
+        loadConsoleFont("/nonexistent/Uni2-VGA8.psf.gz", "/nonexistent/Uni2-VGA14.psf.gz");
+        FAIL() << "no error";
+    } catch (const std::runtime_error& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find("console-setup-linux"), std::string::npos) << message;
+        EXPECT_EQ(message.find('\n'), std::string::npos);
+    }
+}
+
+TEST(ConsoleFont, RefusesAFileThatIsNoFont) {
+    const std::string path = testing::TempDir() + "notafont.psf";
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::fputs("plain text, not a font", file);
+    std::fclose(file);
+    EXPECT_THROW(loadConsoleFont(path, path), std::runtime_error);
+    std::remove(path.c_str());
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+#include "frontends/snapshots/snapshots.h"
+
+#include <png.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "tests/support/testconsole.h"
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+struct PngImage {
+    png_uint_32 width = 0, height = 0;
+    int bitDepth = 0, colourType = 0;
+    std::vector<png_color> palette;
+    std::vector<std::uint8_t> indices;  // one per pixel
+};
+
+bool readPngFrom(std::FILE* file, PngImage& image) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_init_io(png, file);
+    png_read_info(png, info);
+    png_get_IHDR(png, info, &image.width, &image.height, &image.bitDepth, &image.colourType, nullptr, nullptr, nullptr);
+    png_colorp colours = nullptr;
+    int count = 0;
+    png_get_PLTE(png, info, &colours, &count);
+    image.palette.assign(colours, colours + count);
+    png_set_packing(png);  // one byte per index
+    std::vector<png_byte> row(image.width);
+    for (png_uint_32 y = 0; y < image.height; ++y) {
+        png_read_row(png, row.data(), nullptr);
+        image.indices.insert(image.indices.end(), row.begin(), row.end());
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+PngImage readPng(const std::string& path) {
+    PngImage image;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return image;
+    if (!readPngFrom(file, image)) image = PngImage{};
+    std::fclose(file);
+    return image;
+}
+
+// Code points per line of a UTF-8 text.
+std::vector<int> lineLengths(const std::string& text) {
+    std::vector<int> lengths{0};
+    for (unsigned char byte : text) {
+        if (byte == '\n')
+            lengths.push_back(0);
+        else if ((byte & 0xC0) != 0x80)
+            ++lengths.back();
+    }
+    return lengths;
+}
+
+class Snapshots : public testing::Test {
+protected:
+    std::string directory = testing::TempDir() + "nuclivo_snapshots_" +
+                            testing::UnitTest::GetInstance()->current_test_info()->name();
+    void SetUp() override { std::filesystem::remove_all(directory); }
+    void TearDown() override { std::filesystem::remove_all(directory); }
+};
+
+TEST_F(Snapshots, PngIsTheSurfaceThroughThePalette) {
+    Console console = makeGraphicsConsole();
+    pixelAt(console, 0, 0) = 15;
+    pixelAt(console, 639, 349) = 14;
+    pixelAt(console, 1, 0) = 1;
+    setColour(console, 15, 2);  // entry 0 becomes green
+    std::filesystem::create_directories(directory);
+    const std::string path = directory + "/frame.png", again = directory + "/again.png";
+    writeFramePng(console, path);
+    writeFramePng(console, again);
+
+    const PngImage image = readPng(path);
+    EXPECT_EQ(image.width, 640u);
+    EXPECT_EQ(image.height, 350u);
+    EXPECT_EQ(image.colourType, PNG_COLOR_TYPE_PALETTE);
+    ASSERT_EQ(image.palette.size(), 16u);
+    for (int entry = 0; entry < 16; ++entry) {
+        const std::uint32_t rgb = displayValueRgb(console.palette[entry]);
+        EXPECT_EQ(image.palette[entry].red, rgb >> 16) << entry;
+        EXPECT_EQ(image.palette[entry].green, (rgb >> 8) & 0xFF) << entry;
+        EXPECT_EQ(image.palette[entry].blue, rgb & 0xFF) << entry;
+    }
+    EXPECT_EQ(image.palette[0].green, 0xAA);
+    ASSERT_EQ(image.indices.size(), 640u * 350u);
+    EXPECT_EQ(std::vector<std::uint8_t>(image.indices.begin(), image.indices.end()), console.pixels);
+
+    const std::string bytes = readFile(path);
+    EXPECT_EQ(bytes, readFile(again));  // nothing in the file depends on the moment
+    EXPECT_EQ(bytes.find("tIME"), std::string::npos);
+}
+
+TEST_F(Snapshots, TextIs43LinesOf80Characters) {
+    Console graphics = makeGraphicsConsole();
+    moveCursor(graphics, 43, 75);
+    printList(graphics, Screen, {{"end", PrintSeparator::Adjacent}});
+    xorCharacter(graphics, 2, 1, 225);
+    Console text = makeTestConsole();  // 25 rows of 8 x 14 cells
+    moveCursor(text, 25, 1);
+    printList(text, Screen, {{"Bottom", PrintSeparator::Adjacent}});
+    for (const Console* console : {&graphics, &text}) {
+        const std::string frame = frameText(*console);
+        const std::vector<int> lengths = lineLengths(frame);
+        ASSERT_EQ(lengths.size(), 44u);  // 43 lines, each ended by '\n'
+        EXPECT_EQ(lengths.back(), 0);
+        for (int line = 0; line < 43; ++line) EXPECT_EQ(lengths[line], 80) << line;
+    }
+    std::istringstream lines(frameText(graphics));
+    std::vector<std::string> line(43);
+    for (std::string& each : line) std::getline(lines, each);
+    EXPECT_EQ(line[1], "ß" + std::string(79, ' '));
+    EXPECT_EQ(line[42].substr(74), "end   ");
+    EXPECT_EQ(frameText(text).substr(24 * 81, 7), "Bottom ");
+}
+
+// Records what reaches the wrapped display.
+class RecordingDisplay : public Display {
+public:
+    explicit RecordingDisplay(std::vector<std::string>& calls) : calls_(calls) {}
+    void present(const Console&) override { calls_.push_back("present"); }
+    void collectKeys(Console& console, int timeoutMs) override {
+        calls_.push_back("collect " + std::to_string(timeoutMs));
+        console.keys.push_back(characterKey('k'));
+    }
+    void beep() override { calls_.push_back("beep"); }
+    void idle(Console&, double) override { calls_.push_back("idle"); }
+    double pauseIterationMs() const override { return 0.25; }
+    bool interactive() const override { return true; }
+    void restore(const Console&) override { calls_.push_back("restore"); }
+
+private:
+    std::vector<std::string>& calls_;
+};
+
+TEST_F(Snapshots, WritesEachNewScreenOnceAndForwards) {
+    std::vector<std::string> calls;
+    const std::string nested = directory + "/deeper";
+    std::unique_ptr<Display> display = withSnapshots(std::make_unique<RecordingDisplay>(calls), nested);
+    Console console = makeGraphicsConsole();
+    display->present(console);
+    display->present(console);  // unchanged: no new snapshot
+    printList(console, Screen, {{"Hello", PrintSeparator::EndOfLine}});
+    display->present(console);
+    setColour(console, 15, 1);  // only the palette changes
+    display->present(console);
+    display->collectKeys(console, 7);
+    display->beep();
+    display->idle(console, 3);
+    EXPECT_EQ(display->pauseIterationMs(), 0.25);
+    EXPECT_TRUE(display->interactive());
+    printList(console, Screen, {{"*Break*", PrintSeparator::Adjacent}});
+    display->restore(console);
+    display->restore(console);
+
+    EXPECT_EQ(calls, (std::vector<std::string>{"present", "present", "present", "present", "collect 7", "beep", "idle",
+                                               "restore", "restore"}));
+    EXPECT_EQ(console.keys.size(), 1u);
+    for (const char* name : {"0001", "0002", "0003", "0004"}) {
+        EXPECT_TRUE(std::filesystem::exists(nested + "/" + name + ".png")) << name;
+        EXPECT_TRUE(std::filesystem::exists(nested + "/" + name + ".txt")) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(nested + "/0005.png"));
+    EXPECT_EQ(readFile(nested + "/0002.txt").substr(0, 5), "Hello");
+    EXPECT_EQ(readFile(nested + "/0002.txt"), readFile(nested + "/0003.txt"));  // same text, new colours
+    EXPECT_NE(readFile(nested + "/0002.png"), readFile(nested + "/0003.png"));
+    EXPECT_EQ(readFile(nested + "/0004.txt").substr(81, 7), "*Break*");
+}
+
+TEST_F(Snapshots, UnwritableDirectoryIsAClearError) {
+    std::ofstream(directory) << "a file where the directory should be";
+    EXPECT_THROW(withSnapshots(nullptr, directory + "/sub"), std::runtime_error);
+    std::filesystem::remove(directory);
+}
+
+}  // namespace
