@@ -116,6 +116,20 @@ void quitProgram(Console& console, SessionLog& log) {
     } while (pollKey(console).empty());
 }
 
+// The ending every road shares: files closed, the last frame shown, the
+// display set back, even when showing that frame fails.
+void endRun(Console& console) {
+    closeAllFiles();
+    if (!console.display) return;
+    try {
+        presentFrame(console);
+    } catch (...) {
+        console.display->restore(console);
+        throw;
+    }
+    console.display->restore(console);
+}
+
 int runProgram(Console& console) {
     SessionLog log;
     int status = 0;
@@ -132,9 +146,12 @@ int runProgram(Console& console) {
         // Ctrl+Break, the end of input or an end request during the report's
         // own wait: the run ends as it was going to, with its status.
     } catch (const RunError&) {
+    } catch (...) {
+        // A failure of a front end or the library: the same ending, then the
+        // caller reports it.
+        endRun(console);
+        throw;
     }
-    closeAllFiles();
-    presentFrame(console);
-    if (console.display) console.display->restore(console);
+    endRun(console);
     return status;
 }

@@ -84,7 +84,7 @@ void addPending(std::vector<PendingRow>& pending, PendingRow row) {
     try {
         pending.push_back(row);
     } catch (const std::bad_alloc&) {
-        throw runError(7);
+        throw runError(ErrorNumber::OutOfMemory);
     }
 }
 
@@ -138,11 +138,11 @@ void drawLine(Console& console, int x1, int y1, int x2, int y2, int colour) {
 void drawArc(Console& console, int x, int y, float radius, std::optional<int> colour,
              std::optional<float> startAngle, std::optional<float> endAngle) {
     checkBreak();
-    if (!(radius >= 0)) throw runError(5);
+    if (!(radius >= 0)) throw runError(ErrorNumber::IllegalFunctionCall);
     const double rounded = std::nearbyint(static_cast<double>(radius));
-    if (rounded > MaxRadius) throw runError(6);
+    if (rounded > MaxRadius) throw runError(ErrorNumber::Overflow);
     for (const std::optional<float>& angle : {startAngle, endAngle})
-        if (angle && !(std::fabs(*angle) <= FullTurn)) throw runError(5);
+        if (angle && !(std::fabs(*angle) <= FullTurn)) throw runError(ErrorNumber::IllegalFunctionCall);
 
     const int r = static_cast<int>(rounded);
     const int e = roundHalfEven(r * static_cast<double>(HalfSqrt2));

@@ -12,12 +12,10 @@
 namespace {
 
 void require(bool condition) {
-    if (!condition) throw runError(5);
+    if (!condition) throw runError(ErrorNumber::IllegalFunctionCall);
 }
 
 constexpr int PollWaitMs = 20;
-
-int cellHeightOf(const Console& console) { return console.textRows == 43 ? 8 : 14; }
 
 void fillRectangle(Console& console, int x1, int y1, int x2, int y2, int colour) {
     for (int y = y1; y <= y2; ++y)
@@ -41,12 +39,12 @@ bool onSurface(int x, int y) { return x >= 0 && x < SurfaceWidth && y >= 0 && y 
 
 const std::uint8_t* glyphOf(const Console& console, std::uint8_t character) {
     if (!console.font) return nullptr;
-    return cellHeightOf(console) == 8 ? console.font->glyph8[character].data()
+    return cellHeight(console) == 8 ? console.font->glyph8[character].data()
                                       : console.font->glyph14[character].data();
 }
 
 void scrollWindow(Console& console) {
-    const int height = cellHeightOf(console);
+    const int height = cellHeight(console);
     const int firstLine = (console.window.top - 1) * height;
     const int lastLine = console.window.bottom * height;  // one past the window
     const int bottomRowLine = lastLine - height;
@@ -76,8 +74,8 @@ void printToScreen(Console& console, const std::vector<PrintEntry>& items) {
         case PrintSeparator::Adjacent: break;
         case PrintSeparator::NextZone: {
             const int at = console.cursorColumn - 1;
-            const int n = 14 - at % 14;
-            if (n + 14 <= TextColumns - at)
+            const int n = ZoneWidth - at % ZoneWidth;
+            if (n + ZoneWidth <= TextColumns - at)
                 writeSpaces(console, n);
             else if (at != 0)
                 lineEnd(console);
@@ -88,28 +86,20 @@ void printToScreen(Console& console, const std::vector<PrintEntry>& items) {
     }
 }
 
+// The whole list goes to the file in one write, its zones counted from the
+// file's column.
 void printToFile(TextFile& file, const std::vector<PrintEntry>& items) {
     std::string bytes;
     for (const PrintEntry& entry : items) {
-        for (unsigned char c : itemText(entry.item)) {
-            bytes += static_cast<char>(c);
-            if (c == 13)
-                file.fileColumn = 0;
-            else if (c >= 32)
-                ++file.fileColumn;
-        }
+        bytes += itemText(entry.item);
         switch (entry.separator) {
         case PrintSeparator::Adjacent: break;
         case PrintSeparator::NextZone: {
-            const int n = 14 - file.fileColumn % 14;
-            bytes.append(static_cast<std::size_t>(n), ' ');
-            file.fileColumn += n;
+            const int column = columnAfter(file.column, bytes);
+            bytes.append(static_cast<std::size_t>(ZoneWidth - column % ZoneWidth), ' ');
             break;
         }
-        case PrintSeparator::EndOfLine:
-            bytes += "\r\n";
-            file.fileColumn = 0;
-            break;
+        case PrintSeparator::EndOfLine: bytes += "\r\n"; break;
         }
     }
     writeBytes(file, bytes);
@@ -135,6 +125,8 @@ Key takeKeyWhenAvailable(Console& console) {
 }
 
 }  // namespace
+
+int cellHeight(const Console& console) { return console.textRows == 43 ? 8 : 14; }
 
 void toAbsolute(const Console& console, int& x, int& y) {
     if (console.viewport.active && console.viewport.relative) {
@@ -229,7 +221,7 @@ void clearScreen(Console& console) {
     if (console.mode == DisplayMode::Graphics) {
         clearSurface(console);
     } else {
-        const int height = cellHeightOf(console);
+        const int height = cellHeight(console);
         fillRectangle(console, 0, (console.window.top - 1) * height, SurfaceWidth - 1,
                       console.window.bottom * height - 1, 0);
     }
@@ -293,7 +285,7 @@ void printLineAt(Console& console, int row, int column, const std::string& text)
 
 void writeCharacter(Console& console, std::uint8_t character) {
     if (console.cursorColumn > TextColumns) lineEnd(console);
-    const int height = cellHeightOf(console);
+    const int height = cellHeight(console);
     const int x0 = (console.cursorColumn - 1) * 8;
     const int y0 = (console.cursorRow - 1) * height;
     const std::uint8_t* glyph = glyphOf(console, character);
@@ -321,7 +313,7 @@ void lineEnd(Console& console) {
 }
 
 void xorCharacter(Console& console, int row, int column, std::uint8_t character) {
-    const int height = cellHeightOf(console);
+    const int height = cellHeight(console);
     const std::uint8_t* glyph = glyphOf(console, character);
     if (!glyph) return;
     const int x0 = (column - 1) * 8, y0 = (row - 1) * height;

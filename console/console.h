@@ -18,6 +18,7 @@ struct TextFile;  // an open sequential file of the file layer (system/files.h)
 constexpr int SurfaceWidth = 640;
 constexpr int SurfaceHeight = 350;
 constexpr int TextColumns = 80;
+constexpr int ZoneWidth = 14;  // print zones of printList
 
 enum class DisplayMode { Text, Graphics };
 
@@ -52,11 +53,14 @@ struct Console {
     std::deque<Key> keys;  // typed and not yet read, oldest first
     const Font* font = nullptr;
     Display* display = nullptr;  // none in unit tests
-    // Plain text written by the failure report and "*Break*", for front ends
-    // that echo it once the display is set back.
+    // Plain text written by the failure report and "*Break*", echoed on
+    // standard output once the display is set back.
     std::string reportText;
     int beepCount = 0;  // refused keys so far (the front end makes the sound)
 };
+
+// Pixel rows of a text cell: 8 on the 43-row grid, 14 with 25 rows.
+int cellHeight(const Console& console);
 
 // The default palette of the 640 x 350 mode.
 std::array<std::uint8_t, 16> defaultPalette();

@@ -349,6 +349,6 @@ bool typeCharacterFits(const NumberScan& scan) {
 
 double parseNumber(const std::string& text) {
     const NumberScan scan = scanNumber(text, 0);
-    if (!typeCharacterFits(scan)) throw runError(13);
+    if (!typeCharacterFits(scan)) throw runError(ErrorNumber::TypeMismatch);
     return scan.value;
 }

@@ -13,7 +13,7 @@ constexpr int DaysInYear = 365;
 // No leap years: February always has 28 days.
 constexpr std::array<int, 12> MonthLengths{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
-struct CalendarDate {
+struct TypedDate {
     float month = 0;
     float day = 0;
     float year = 0;  // within a century
@@ -34,13 +34,13 @@ float daysBeforeMonth(float month) {
 
 // The three pairs of "MMDDYY", each read as a number on its own. False when
 // a pair's type character does not fit its number.
-bool splitDate(const std::string& text, CalendarDate& date) {
+bool splitDate(const std::string& text, TypedDate& date) {
     try {
         date.month = static_cast<float>(parseNumber(text.substr(0, 2)));
         date.day = static_cast<float>(parseNumber(text.substr(2, 2)));
         date.year = static_cast<float>(parseNumber(text.substr(4, 2)));
     } catch (const RunError& error) {
-        if (error.number != 13) throw;
+        if (error.number != static_cast<int>(ErrorNumber::TypeMismatch)) throw;
         return false;
     }
     return true;
@@ -49,7 +49,7 @@ bool splitDate(const std::string& text, CalendarDate& date) {
 // Asks at `row` until a 6-character date whose pairs read as numbers is
 // typed; the row is blanked before every asking.
 void askDate(Console& console, int row, const std::string& blanks, const std::string& prompt,
-             std::string& dateText, CalendarDate& date) {
+             std::string& dateText, TypedDate& date) {
     for (;;) {
         checkBreak();
         printLineAt(console, row, 10, blanks);
@@ -62,7 +62,7 @@ void askDate(Console& console, int row, const std::string& blanks, const std::st
 
 void calendarInterval(Console& console, float& decayDays, std::string& startDateText,
                       std::string& endDateText) {
-    CalendarDate start, end;
+    TypedDate start, end;
     printLineAt(console, 15, 10, "Year value cannot exceed 99");
     printList(console, Screen, {{"", PrintSeparator::EndOfLine}});
     printList(console, Screen, {{"", PrintSeparator::EndOfLine}});

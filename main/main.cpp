@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "system/runerror.h"
 #include "frontends/batch/batch.h"
+#include "frontends/shared/cp437.h"
 #include "frontends/terminal/terminal.h"
 #if NUCLIVO_HAS_WINDOW
 #include "frontends/window/window.h"
@@ -68,6 +69,21 @@ std::unique_ptr<Display> makeDisplay(FrontEnd frontEnd) {
     return automaticDisplay();
 }
 
+// What the failure report and "*Break*" wrote, on standard output once the
+// display is set back, so that it stays readable after the run; it ends
+// with a line end so that the shell's prompt starts a line of its own.
+void echoReport(const std::string& reportText) {
+    if (reportText.empty()) return;
+    std::string text;
+    for (const unsigned char c : reportText) {
+        if (c < 128) text += static_cast<char>(c);  // the line ends as they are
+        else appendUtf8(text, cp437ToUnicode(c));
+    }
+    if (text.back() != '\n') text += '\n';
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,21 +116,26 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);  // an over-long file then fails its write: "Disk full"
 
+    Console console;
+    std::string failure;
+    int status = 1;
     try {
         static const Font font = loadConsoleFont();
         std::unique_ptr<Display> display = makeDisplay(frontEnd);
         if (!snapshotDirectory.empty()) display = withSnapshots(std::move(display), snapshotDirectory);
-        Console console;
         initConsole(console, &font, display.get());
-        const int status = runProgram(console);
-        display.reset();  // the display is set back before the program goes
-        if (const int signalNumber = endSignal()) {
-            std::signal(signalNumber, SIG_DFL);
-            std::raise(signalNumber);
-        }
-        return status;
-    } catch (const std::exception& failure) {
-        std::fprintf(stderr, "%s\n", failure.what());
+        status = runProgram(console);
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    echoReport(console.reportText);
+    if (!failure.empty()) {
+        std::fprintf(stderr, "%s\n", failure.c_str());
         return 1;
     }
+    if (const int signalNumber = endSignal()) {
+        std::signal(signalNumber, SIG_DFL);
+        std::raise(signalNumber);
+    }
+    return status;
 }

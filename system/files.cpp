@@ -45,33 +45,33 @@ bool directoryOfExists(const std::string& path) {
 // No permission for the access asked (a read-only file, a directory that may
 // not be written, a directory of that name) is 75 "Path/File access error";
 // 70 "Permission denied" is kept for a write-protected disk or a file in use.
-int errorNumber(int error, Step step, const std::string& path) {
+ErrorNumber errorNumber(int error, Step step, const std::string& path) {
     switch (error) {
     case ENOENT:
-        if (step == Step::Read || step == Step::Append) return directoryOfExists(path) ? 53 : 76;
-        return 76;
+        if (step == Step::Read || step == Step::Append) return directoryOfExists(path) ? ErrorNumber::FileNotFound : ErrorNumber::PathNotFound;
+        return ErrorNumber::PathNotFound;
     case ENOTDIR:
-    case ELOOP: return 76;
+    case ELOOP: return ErrorNumber::PathNotFound;
     case ENAMETOOLONG:
     case EINVAL:
-    case EILSEQ: return 64;
+    case EILSEQ: return ErrorNumber::BadFileName;
     case EACCES:
     case EPERM:
-    case EISDIR: return 75;
+    case EISDIR: return ErrorNumber::PathFileAccessError;
     case EROFS:
     case ETXTBSY:
-    case EBUSY: return 70;
+    case EBUSY: return ErrorNumber::PermissionDenied;
     case EMFILE:
-    case ENFILE: return 67;
+    case ENFILE: return ErrorNumber::TooManyFiles;
     case ENOSPC:
-    case EDQUOT: return step == Step::Write ? 61 : 67;  // creating: no free directory entry
-    case EFBIG: return 61;
+    case EDQUOT: return step == Step::Write ? ErrorNumber::DiskFull : ErrorNumber::TooManyFiles;  // creating: no free directory entry
+    case EFBIG: return ErrorNumber::DiskFull;
     case ENXIO:
     case ENODEV:
-    case ENOMEDIUM: return 71;
+    case ENOMEDIUM: return ErrorNumber::DiskNotReady;
     case EMEDIUMTYPE:
-    case EUCLEAN: return 72;
-    default: return 57;
+    case EUCLEAN: return ErrorNumber::DiskMediaError;
+    default: return ErrorNumber::DeviceIoError;
     }
 }
 
@@ -207,7 +207,16 @@ void commitReplacement(TextFile*& file) {
     closeFile(file);
 }
 
+int columnAfter(int column, std::string_view bytes) {
+    for (const char byte : bytes) {
+        if (byte == '\r') column = 0;
+        else if (static_cast<unsigned char>(byte) >= 32) ++column;
+    }
+    return column;
+}
+
 void writeBytes(TextFile& file, const std::string& bytes) {
+    file.column = columnAfter(file.column, bytes);
     file.buffer += bytes;
     if (file.buffer.size() >= BufferSize) flushFile(file);
 }
@@ -292,5 +301,5 @@ void checkFileName(const std::string& name) {
     }
     const std::size_t lastPart = name.find_last_of("/\\") + 1;  // npos + 1 is 0
     if (std::count(name.begin() + static_cast<std::ptrdiff_t>(lastPart), name.end(), '.') > 1) bad = true;
-    if (bad) throw runError(64);
+    if (bad) throw runError(ErrorNumber::BadFileName);
 }

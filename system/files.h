@@ -4,13 +4,14 @@
 // Every open file is registered, so that each road out can close them all.
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 struct TextFile {
     int descriptor = -1;
     std::string name;
     bool writing = false;
     std::string buffer;   // bytes written and not yet handed to the system
-    int fileColumn = 0;   // bytes of code 32 and above since the last line end
+    int column = 0;       // of the write position: kept by writeBytes (columnAfter)
     // Reading:
     std::string readBuffer;
     std::size_t readPosition = 0;
@@ -35,6 +36,9 @@ void commitReplacement(TextFile*& file);
 // Opens the existing `name` for reading.
 TextFile* openForInput(const std::string& name);
 void writeBytes(TextFile& file, const std::string& bytes);
+// The column of a write position after `bytes`: each byte of code 32 and
+// above moves it on, a carriage return sets it back to 0.
+int columnAfter(int column, std::string_view bytes);
 // Hands the buffered bytes to the system.
 void flushFile(TextFile& file);
 // The next line without its CR LF; false at the end of the file.

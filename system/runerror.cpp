@@ -7,28 +7,28 @@ std::atomic<bool> breakFlag{false};  // set from signal handlers too: lock-free
 std::atomic<bool> endFlag{false};
 std::atomic<int> endSignalNumber{0};
 
-const char* messageFor(int number) {
+const char* messageFor(ErrorNumber number) {
     switch (number) {
-    case 5: return "Illegal function call";
-    case 6: return "Overflow";
-    case 7: return "Out of memory";
-    case 13: return "Type mismatch";
-    case 53: return "File not found";
-    case 57: return "Device I/O error";
-    case 61: return "Disk full";
-    case 64: return "Bad file name";
-    case 67: return "Too many files";
-    case 70: return "Permission denied";
-    case 71: return "Disk not ready";
-    case 72: return "Disk-media error";
-    case 75: return "Path/File access error";
-    case 76: return "Path not found";
-    default: return "Unprintable error";
+    case ErrorNumber::IllegalFunctionCall: return "Illegal function call";
+    case ErrorNumber::Overflow: return "Overflow";
+    case ErrorNumber::OutOfMemory: return "Out of memory";
+    case ErrorNumber::TypeMismatch: return "Type mismatch";
+    case ErrorNumber::FileNotFound: return "File not found";
+    case ErrorNumber::DeviceIoError: return "Device I/O error";
+    case ErrorNumber::DiskFull: return "Disk full";
+    case ErrorNumber::BadFileName: return "Bad file name";
+    case ErrorNumber::TooManyFiles: return "Too many files";
+    case ErrorNumber::PermissionDenied: return "Permission denied";
+    case ErrorNumber::DiskNotReady: return "Disk not ready";
+    case ErrorNumber::DiskMediaError: return "Disk-media error";
+    case ErrorNumber::PathFileAccessError: return "Path/File access error";
+    case ErrorNumber::PathNotFound: return "Path not found";
     }
+    return "Unprintable error";
 }
 }  // namespace
 
-RunError runError(int number) { return RunError{number, messageFor(number)}; }
+RunError runError(ErrorNumber number) { return RunError{static_cast<int>(number), messageFor(number)}; }
 
 void requestBreak() { breakFlag.store(true, std::memory_order_relaxed); }
 bool breakRequested() { return breakFlag.load(std::memory_order_relaxed); }

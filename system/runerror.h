@@ -3,13 +3,31 @@
 // (BreakStop). Both are thrown and caught once, at the top of the program.
 #include <string>
 
+// The failures the program names, by the number its report shows.
+enum class ErrorNumber {
+    IllegalFunctionCall = 5,
+    Overflow = 6,
+    OutOfMemory = 7,
+    TypeMismatch = 13,
+    FileNotFound = 53,
+    DeviceIoError = 57,
+    DiskFull = 61,
+    BadFileName = 64,
+    TooManyFiles = 67,
+    PermissionDenied = 70,
+    DiskNotReady = 71,
+    DiskMediaError = 72,
+    PathFileAccessError = 75,
+    PathNotFound = 76,
+};
+
 struct RunError {
     int number = 0;
     std::string message;
 };
 
 // The failure with its standard message ("Illegal function call" for 5, ...).
-RunError runError(int number);
+RunError runError(ErrorNumber number);
 
 // Thrown when Ctrl+Break (or the end of batch input) has been seen.
 struct BreakStop {};

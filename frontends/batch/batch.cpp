@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <vector>
 
 #include "console/console.h"
@@ -34,10 +33,7 @@ public:
     // for a key here: its "Hit any key" line could not be seen.
     bool interactive() const override { return false; }
 
-    void restore(const Console& console) override {
-        std::fwrite(console.reportText.data(), 1, console.reportText.size(), stdout);
-        std::fflush(stdout);
-    }
+    void restore(const Console&) override {}
 
 private:
     // Reads and decodes what standard input offers: with `timeoutMs` 0 all

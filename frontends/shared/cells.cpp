@@ -351,8 +351,7 @@ GridTables& gridFor(const Console& console) {
 
 }  // namespace
 
-int cellGridRows(const Console& console) { return console.textRows == 25 ? 25 : 43; }
-int cellHeight(const Console& console) { return console.textRows == 25 ? 14 : 8; }
+int cellGridRows(const Console& console) { return console.textRows; }
 
 CellLook classifyCell(const Console& console, int row, int column) {
     return classify(console, seenColours(console), gridFor(console), row, column);

@@ -13,8 +13,7 @@ struct CellLook {
     std::uint8_t background = 0;
 };
 
-// Rows of 8 x 8 cells on the 43-row grid (and in the 25-row mode 8 x 14 cells).
+// Rows of cells on the grid (cellHeight, console.h, gives their height).
 int cellGridRows(const Console& console);
-int cellHeight(const Console& console);
 CellLook classifyCell(const Console& console, int row, int column);  // from 0
 std::vector<CellLook> classifyFrame(const Console& console);         // row by row

@@ -67,8 +67,15 @@ public:
     void idle(Console& console, double milliseconds) override { inner_->idle(console, milliseconds); }
     double pauseIterationMs() const override { return inner_->pauseIterationMs(); }
     bool interactive() const override { return inner_->interactive(); }
+    // The last screen (a report, "*Break*") before it is cleared; the
+    // display is set back even when that snapshot fails.
     void restore(const Console& console) override {
-        snapshot(console);  // the last screen (a report, "*Break*") before it is cleared
+        try {
+            snapshot(console);
+        } catch (...) {
+            inner_->restore(console);
+            throw;
+        }
         inner_->restore(console);
     }
 

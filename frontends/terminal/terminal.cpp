@@ -20,7 +20,6 @@
 #include "console/console.h"
 #include "system/runerror.h"
 #include "frontends/shared/cells.h"
-#include "frontends/shared/cp437.h"
 #include "frontends/terminal/terminal.h"
 #include "frontends/shared/keydecoder.h"
 #include "frontends/terminal/terminalrenderer.h"
@@ -173,17 +172,7 @@ public:
     double pauseIterationMs() const override { return 0.15; }
     bool interactive() const override { return true; }
 
-    void restore(const Console& console) override {
-        leaveTerminal(TCSAFLUSH);
-        if (console.reportText.empty()) return;
-        std::string text;
-        for (unsigned char c : console.reportText) {
-            if (c < 128) text += static_cast<char>(c);
-            else appendUtf8(text, cp437ToUnicode(c));
-        }
-        if (text.back() != '\n') text += "\r\n";
-        writeAll(text);
-    }
+    void restore(const Console&) override { leaveTerminal(TCSAFLUSH); }
 
 private:
     void readSize() {

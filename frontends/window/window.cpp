@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -126,13 +125,7 @@ public:
     double pauseIterationMs() const override { return 0.15; }
     bool interactive() const override { return true; }
 
-    void restore(const Console& console) override {
-        close();
-        if (!console.reportText.empty()) {
-            std::fwrite(console.reportText.data(), 1, console.reportText.size(), stdout);
-            std::fflush(stdout);
-        }
-    }
+    void restore(const Console&) override { close(); }
 
 private:
     // Handles the queued events, waiting up to `timeoutMs` for the first.

@@ -95,7 +95,7 @@ TEST_F(BatchInput, ShowsNothingAndTakesNoTime) {
     display->beep();
     testing::internal::CaptureStdout();
     display->restore(console);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\r\n*Break*\r\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // the report is echoed once, by the program
 }
 
 }  // namespace

@@ -299,6 +299,23 @@ TEST_F(TerminalWithSnapshots, TheTerminalShowsWhatTheSnapshotsShow) {
     EXPECT_TRUE(sameAsSnapshot()) << terminal.screen() << "\n" << lastSnapshot(dir + "/snap");
 }
 
+// A failure of a front end (the next snapshot cannot be written) ends the run
+// as the program's own failures do: the terminal set back, the message on
+// it, status 1.
+TEST_F(TerminalWithSnapshots, ASnapshotThatCannotBeWrittenSetsTheTerminalBack) {
+    const TmuxTerminal& terminal = *tmux;
+    int shown = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir + "/snap"))
+        shown += entry.path().extension() == ".txt" ? 1 : 0;
+    char next[16];
+    std::snprintf(next, sizeof next, "%04d.png", shown + 1);
+    std::filesystem::create_directory(dir + "/snap/" + next);  // takes the next picture's name
+    terminal.type("h");
+    terminal.expectRestored();
+    EXPECT_TRUE(terminal.waitFor("cannot write the snapshot", &screen)) << screen;
+    EXPECT_EQ(readFile(dir + "/status.txt"), "1\n");
+}
+
 struct RoadOut {
     const char* name;
     void (*stop)(const TmuxTerminal&);

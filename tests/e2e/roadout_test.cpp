@@ -1,0 +1,33 @@
+// A failure outside the program's own (a snapshot that cannot be written)
+// ends the run the way every other road does: files closed with their
+// bytes, a message, status 1.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tests/support/runbinary.h"
+
+namespace {
+
+TEST(RoadOut, ASnapshotThatCannotBeWrittenClosesTheLogAndFailsWithAMessage) {
+    const std::string dir = makeTempDirectory();
+    // The menu after the first result cannot be shown: a directory has the
+    // name of its picture.
+    std::filesystem::create_directories(dir + "/snap/0009.png");
+    const std::string command = "cd '" + dir + "' && printf 'dh100\\rmCi\\rt14.3\\rqq ' | '" NUCLIVO_BINARY
+                                "' --batch --snapshots snap >out 2>err";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(readFile(dir + "/err").find("cannot write the snapshot"), std::string::npos) << readFile(dir + "/err");
+    EXPECT_NE(readFile(dir + "/snap/0008.txt").find("Activity remaining 99.78123 mCi"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/snap/0010.txt"));  // nothing ran on after the failure
+    const std::string log = readFile(dir + "/nuctemp.dat");
+    EXPECT_NE(log.find("Remaining activity:"), std::string::npos) << log;
+}
+
+}  // namespace
