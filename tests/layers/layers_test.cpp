@@ -1,0 +1,114 @@
+// The folders are the layers: a file includes only its own layer and those
+// below it, and only the front end that needs a system library includes it.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Each layer folder and the folders it may include from, itself included.
+const std::map<std::string, std::set<std::string>>& layers() {
+    static const std::set<std::string> base = {"system", "console"};
+    static const auto with = [](std::set<std::string> more) {
+        more.insert(base.begin(), base.end());
+        return more;
+    };
+    static const std::map<std::string, std::set<std::string>> table = {
+        {"system", {"system"}},
+        {"console", base},
+        {"sessionlog", with({"sessionlog"})},
+        {"help", with({"help"})},
+        {"decay", with({"sessionlog", "decay"})},
+        {"app", with({"sessionlog", "help", "decay", "app"})},
+        {"frontends/shared", with({"frontends/shared"})},
+        {"frontends/snapshots", with({"frontends/shared", "frontends/snapshots"})},
+        {"frontends/batch", with({"frontends/shared", "frontends/batch"})},
+        {"frontends/terminal", with({"frontends/shared", "frontends/terminal"})},
+        {"frontends/window", with({"frontends/shared", "frontends/window"})},
+        {"main", with({"sessionlog", "help", "decay", "app", "frontends/shared", "frontends/snapshots",
+                       "frontends/batch", "frontends/terminal", "frontends/window"})},
+    };
+    return table;
+}
+
+// System headers that belong to one front end only.
+const std::map<std::string, std::string> ownedHeaders = {
+    {"SDL", "frontends/window"},           {"termios.h", "frontends/terminal"},
+    {"sys/ioctl.h", "frontends/terminal"}, {"png.h", "frontends/snapshots"},
+    {"zlib.h", "frontends/shared"},        {"emscripten", "frontends/web"},
+};
+
+// The layer folder a project path (relative to the root) is in, "" for none.
+std::string layerOf(const std::string& path) {
+    std::string found;
+    for (const auto& [folder, allowed] : layers())
+        if (path.rfind(folder + "/", 0) == 0 && folder.size() > found.size()) found = folder;
+    return found;
+}
+
+// "file: includes what" for each include that points up or sideways.
+std::vector<std::string> violations(const fs::path& root) {
+    static const std::regex include(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string path = fs::relative(entry.path(), root).generic_string();
+        const std::string ext = entry.path().extension().string();
+        const std::string layer = layerOf(path);
+        if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h") || layer.empty()) continue;
+        std::ifstream in(entry.path());
+        for (std::string line; std::getline(in, line);) {
+            std::smatch match;
+            if (!std::regex_search(line, match, include)) continue;
+            const std::string target = match[2];
+            if (match[1] == "\"") {
+                const std::string targetLayer = layerOf(target);
+                if (targetLayer.empty() || !layers().at(layer).contains(targetLayer))
+                    found.push_back(path + ": " + target);
+            } else {
+                for (const auto& [header, owner] : ownedHeaders)
+                    if (target.rfind(header, 0) == 0 && layer != owner && layer != "main")
+                        found.push_back(path + ": <" + target + ">");
+            }
+        }
+    }
+    return found;
+}
+
+TEST(Layers, NoFileIncludesALayerAboveItsOwn) {
+    EXPECT_EQ(violations(NUCLIVO_SOURCE_DIR), std::vector<std::string>{});
+}
+
+TEST(Layers, TheCheckFindsAnIncludeThatPointsUpOrSideways) {
+    std::string tmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
+    tmp += "/nuclivo-layers-XXXXXX";
+    ASSERT_NE(mkdtemp(tmp.data()), nullptr);
+    const fs::path root = tmp;
+    const auto write = [&](const std::string& path, const std::string& text) {
+        fs::create_directories((root / path).parent_path());
+        std::ofstream(root / path) << text;
+    };
+    write("console/console.cpp", "#include \"console/console.h\"\n#include \"app/program.h\"\n");
+    write("decay/halflife.cpp", "#include \"sessionlog/sessionlog.h\"\n#include \"help/help.h\"\n");
+    write("frontends/batch/batch.cpp", "#include \"frontends/terminal/terminal.h\"\n#include <SDL.h>\n");
+    write("frontends/window/window.cpp", "#include <SDL.h>\n#include \"frontends/shared/cells.h\"\n");
+    write("main/main.cpp", "#include \"app/program.h\"\n#include \"frontends/window/window.h\"\n");
+    std::vector<std::string> found = violations(root);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{"console/console.cpp: app/program.h", "decay/halflife.cpp: help/help.h",
+                                               "frontends/batch/batch.cpp: <SDL.h>",
+                                               "frontends/batch/batch.cpp: frontends/terminal/terminal.h"}));
+    fs::remove_all(root);
+}
+
+}  // namespace
