@@ -157,7 +157,7 @@ std::array<std::uint8_t, 16> defaultPalette() {
 std::uint32_t displayValueRgb(std::uint8_t value) {
     // Bits 0-2 add 2/3 of blue, green, red; bits 3-5 add 1/3 of each.
     auto channel = [value](int twoThirdsBit, int oneThirdBit) -> std::uint32_t {
-        return ((value >> twoThirdsBit) & 1 ? 0xAA : 0) + ((value >> oneThirdBit) & 1 ? 0x55 : 0);
+        return ((value >> twoThirdsBit) & 1 ? 0xAAu : 0u) + ((value >> oneThirdBit) & 1 ? 0x55u : 0u);
     };
     return channel(2, 5) << 16 | channel(1, 4) << 8 | channel(0, 3);
 }
@@ -299,7 +299,7 @@ void writeCharacter(Console& console, std::uint8_t character) {
 }
 
 void writeText(Console& console, const std::string& text) {
-    for (unsigned char c : text) writeCharacter(console, c);
+    for (const char c : text) writeCharacter(console, static_cast<std::uint8_t>(c));
 }
 
 void lineEnd(Console& console) {
@@ -319,7 +319,10 @@ void xorCharacter(Console& console, int row, int column, std::uint8_t character)
     const int x0 = (column - 1) * 8, y0 = (row - 1) * height;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < 8; ++x)
-            if (glyph[y] & (0x80 >> x)) pixelAt(console, x0 + x, y0 + y) ^= console.foreground;
+            if (glyph[y] & (0x80 >> x)) {
+                std::uint8_t& pixel = pixelAt(console, x0 + x, y0 + y);
+                pixel = static_cast<std::uint8_t>(pixel ^ console.foreground);
+            }
 }
 
 std::string pollKey(Console& console) {

@@ -151,9 +151,13 @@ ClipRectangle clipRectangle(const Console& console);
 bool insideClip(const Console& console, int x, int y);
 void plotClipped(Console& console, int x, int y, int colour);
 
-inline std::uint8_t& pixelAt(Console& console, int x, int y) {
-    return console.pixels[static_cast<std::size_t>(y) * SurfaceWidth + x];
+// Indices into the surface and into a row-by-row grid of the 80 text
+// columns; coordinates from 0, never negative.
+inline std::size_t pixelIndex(int x, int y) {
+    return static_cast<std::size_t>(y) * SurfaceWidth + static_cast<std::size_t>(x);
 }
-inline std::uint8_t pixelAt(const Console& console, int x, int y) {
-    return console.pixels[static_cast<std::size_t>(y) * SurfaceWidth + x];
+inline std::size_t cellIndex(int row, int column) {
+    return static_cast<std::size_t>(row) * TextColumns + static_cast<std::size_t>(column);
 }
+inline std::uint8_t& pixelAt(Console& console, int x, int y) { return console.pixels[pixelIndex(x, y)]; }
+inline std::uint8_t pixelAt(const Console& console, int x, int y) { return console.pixels[pixelIndex(x, y)]; }

@@ -61,11 +61,12 @@ Limbs toLimbs(std::uint64_t value) {
 
 int bitLength(const Limbs& number) {
     if (number.empty()) return 0;
-    return static_cast<int>(32 * (number.size() - 1)) + std::bit_width(number.back());
+    return static_cast<int>(32 * (number.size() - 1) + std::bit_width(number.back()));
 }
 
 bool bitAt(const Limbs& number, int index) {
-    return (number[index / 32] >> (index % 32)) & 1;
+    const auto at = static_cast<std::size_t>(index);
+    return (number[at / 32] >> (at % 32)) & 1;
 }
 
 // All decimal digits of a number that is not zero, most significant first.
@@ -124,9 +125,10 @@ std::string composeForm(const std::string& digits, int exponent) {
     int n = static_cast<int>(digits.size());
     int k = exponent - n;  // the power of ten of the last digit
     if (k >= -7 && exponent <= 7) {
-        if (exponent <= 0) return "." + std::string(-exponent, '0') + digits;
-        if (exponent < n) return digits.substr(0, exponent) + "." + digits.substr(exponent);
-        return digits + std::string(exponent - n, '0');
+        if (exponent <= 0) return "." + std::string(static_cast<std::size_t>(-exponent), '0') + digits;
+        const auto point = static_cast<std::size_t>(exponent);
+        if (exponent < n) return digits.substr(0, point) + "." + digits.substr(point);
+        return digits + std::string(static_cast<std::size_t>(exponent - n), '0');
     }
     std::string form = digits.substr(0, 1);
     if (n > 1) form += "." + digits.substr(1);

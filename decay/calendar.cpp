@@ -21,7 +21,7 @@ struct TypedDate {
 
 // Month numbers past 12 count as long as December.
 float monthLength(float month) {
-    return month <= 12 ? static_cast<float>(MonthLengths[static_cast<int>(month) - 1]) : 31.0f;
+    return month <= 12 ? static_cast<float>(MonthLengths[static_cast<std::size_t>(month) - 1]) : 31.0f;
 }
 
 // Days of the months before `month`; none when it is 1 or below.

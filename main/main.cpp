@@ -75,9 +75,10 @@ std::unique_ptr<Display> makeDisplay(FrontEnd frontEnd) {
 void echoReport(const std::string& reportText) {
     if (reportText.empty()) return;
     std::string text;
-    for (const unsigned char c : reportText) {
-        if (c < 128) text += static_cast<char>(c);  // the line ends as they are
-        else appendUtf8(text, cp437ToUnicode(c));
+    for (const char c : reportText) {
+        const auto code = static_cast<std::uint8_t>(c);
+        if (code < 128) text += c;  // the line ends as they are
+        else appendUtf8(text, cp437ToUnicode(code));
     }
     if (text.back() != '\n') text += '\n';
     std::fwrite(text.data(), 1, text.size(), stdout);

@@ -15,7 +15,8 @@ namespace {
 
 // A cell's pixels as one bit each: pixel row y is byte y (bits 8y..8y+7),
 // its leftmost pixel the byte's highest bit, as in the font.
-using Bits = unsigned __int128;
+// A GCC and clang extension: -Wpedantic would refuse the type, deliberately used.
+__extension__ typedef unsigned __int128 Bits;
 
 struct BitsHash {
     std::size_t operator()(Bits bits) const {
@@ -42,9 +43,9 @@ int popcount(Bits bits) {
 // seen slightly out of focus. A thin line a pixel or two off a character's
 // line then still shows as that character, while a wrong shape, a lone pixel
 // taken for a block, or a line taken for one across it, loses.
-constexpr int Reach = 12;
+constexpr std::size_t Reach = 12;
 using Grown = std::array<Bits, Reach>;  // the pixels, then grown by 1, 2, ...
-constexpr int MaxCellPixels = 8 * 14;
+constexpr std::size_t MaxCellPixels = 8 * 14;
 using Blurred = std::array<std::uint8_t, MaxCellPixels>;  // weights 1 2 1 across and down
 
 // A character an approximated cell may show: its pixels, and the others.
@@ -71,7 +72,7 @@ struct GridTables {
 Grown grown(const GridTables& grid, Bits bits) {
     Grown out;
     out[0] = bits;
-    for (int k = 1; k < Reach; ++k) {
+    for (std::size_t k = 1; k < Reach; ++k) {
         const Bits b = out[k - 1];
         const Bits across = b | ((b >> 1) & ~grid.leftColumn) | ((b << 1) & ~grid.rightColumn);
         out[k] = (across | (across << 8) | (across >> 8)) & grid.all;
@@ -83,7 +84,7 @@ Grown grown(const GridTables& grid, Bits bits) {
 // above `limit` once it is sure to exceed it.
 int distance(const Grown& a, const Grown& b, int limit) {
     int total = 0;
-    for (int k = 0; k < Reach && total <= limit; ++k) {
+    for (std::size_t k = 0; k < Reach && total <= limit; ++k) {
         const Bits apart = (a[0] & ~b[k]) | (b[0] & ~a[k]);
         if (!apart) break;  // every further ring is empty too
         total += popcount(a[0] & ~b[k]) + popcount(b[0] & ~a[k]);
@@ -101,14 +102,14 @@ Blurred blurred(Bits bits, int height) {
             int sum = 0;
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx) sum += (2 - (dx != 0)) * (2 - (dy != 0)) * pixel(x + dx, y + dy);
-            out[8 * y + x] = static_cast<std::uint8_t>(sum);
+            out[static_cast<std::size_t>(8 * y + x)] = static_cast<std::uint8_t>(sum);
         }
     return out;
 }
 
 int difference(const Blurred& a, const Blurred& b) {
     int total = 0;
-    for (int i = 0; i < MaxCellPixels; ++i) total += a[i] > b[i] ? a[i] - b[i] : b[i] - a[i];
+    for (std::size_t i = 0; i < MaxCellPixels; ++i) total += a[i] > b[i] ? a[i] - b[i] : b[i] - a[i];
     return total;
 }
 
@@ -187,9 +188,10 @@ void buildGrid(GridTables& grid, const std::array<std::array<std::uint8_t, Heigh
         grid.rightColumn |= Bits(0x01) << (8 * row);
     }
     std::array<int, 256> codes;
-    for (int code = 0; code < 256; ++code) codes[code] = code;
+    for (std::size_t code = 0; code < codes.size(); ++code) codes[code] = static_cast<int>(code);
     std::sort(codes.begin(), codes.end(), [](int a, int b) { return preference(a) < preference(b); });
-    for (int code : codes) grid.glyphs.emplace(glyphBits(glyphs[code]), static_cast<std::uint8_t>(code));
+    for (int code : codes)
+        grid.glyphs.emplace(glyphBits(glyphs[static_cast<std::size_t>(code)]), static_cast<std::uint8_t>(code));
     for (const ShapeRule& rule : shapeRules) {
         Bits bits = 0;
         for (int y = 0; y < grid.height; ++y)
@@ -258,9 +260,9 @@ GridTables::Choice approximate(GridTables& grid, Bits second, bool secondIsColou
 // taken as the lowest colour number with its display value.
 std::array<std::uint8_t, 16> seenColours(const Console& console) {
     std::array<std::uint8_t, 16> seen{};
-    for (int colour = 0; colour < 16; ++colour) {
+    for (std::size_t colour = 0; colour < seen.size(); ++colour) {
         seen[colour] = static_cast<std::uint8_t>(colour);
-        for (int lower = 0; lower < colour; ++lower)
+        for (std::size_t lower = 0; lower < colour; ++lower)
             if (console.palette[lower] == console.palette[colour]) {
                 seen[colour] = static_cast<std::uint8_t>(lower);
                 break;
@@ -271,44 +273,47 @@ std::array<std::uint8_t, 16> seenColours(const Console& console) {
 
 CellLook classify(const Console& console, const std::array<std::uint8_t, 16>& seen, GridTables& grid, int row,
                   int column) {
-    const int height = grid.height;
-    const std::uint8_t* pixels = &console.pixels[static_cast<std::size_t>(row) * height * SurfaceWidth + column * 8];
+    const auto height = static_cast<std::size_t>(grid.height);
+    const std::uint8_t* pixels = &console.pixels[pixelIndex(column * 8, row * grid.height)];
     // Most cells hold one colour number: settle those before anything else.
     std::uint8_t plainRow[8];
     std::memset(plainRow, pixels[0], sizeof plainRow);
     bool plain = true;
-    for (int y = 0; y < height && plain; ++y) plain = std::memcmp(pixels + y * SurfaceWidth, plainRow, 8) == 0;
+    for (std::size_t y = 0; y < height && plain; ++y) plain = std::memcmp(pixels + y * SurfaceWidth, plainRow, 8) == 0;
     if (plain) return CellLook{U' ', seen[pixels[0] & 15], seen[pixels[0] & 15]};
 
     std::uint8_t origin[MaxCellPixels]{};  // the cell as seen, 8 pixels a row
     bool oneColour = true;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < 8; ++x) {
+    for (std::size_t y = 0; y < height; ++y)
+        for (std::size_t x = 0; x < 8; ++x) {
             origin[y * 8 + x] = seen[pixels[y * SurfaceWidth + x] & 15];
             oneColour = oneColour && origin[y * 8 + x] == origin[0];
         }
     if (oneColour) return CellLook{U' ', origin[0], origin[0]};
 
     std::array<int, 16> counts{};
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < 8; ++x) ++counts[origin[y * 8 + x]];
+    for (std::size_t y = 0; y < height; ++y)
+        for (std::size_t x = 0; x < 8; ++x) ++counts[origin[y * 8 + x]];
     int a = -1, b = -1;  // the most frequent colour, then the next
     int colours = 0;
     for (int colour = 0; colour < 16; ++colour) {
-        if (!counts[colour]) continue;
+        const auto at = static_cast<std::size_t>(colour);
+        if (!counts[at]) continue;
         ++colours;
-        if (a < 0 || counts[colour] > counts[a]) {
+        if (a < 0 || counts[at] > counts[static_cast<std::size_t>(a)]) {
             b = a;
             a = colour;
-        } else if (b < 0 || counts[colour] > counts[b]) {
+        } else if (b < 0 || counts[at] > counts[static_cast<std::size_t>(b)]) {
             b = colour;
         }
     }
     // Pixels of further colours go with whichever of the two looks nearer.
     std::array<bool, 16> withSecond{};
-    withSecond[b] = true;
+    withSecond[static_cast<std::size_t>(b)] = true;
     if (colours > 2) {
-        const auto rgbOf = [&console](int colour) { return displayValueRgb(console.palette[colour & 15]); };
+        const auto rgbOf = [&console](int colour) {
+            return displayValueRgb(console.palette[static_cast<std::size_t>(colour & 15)]);
+        };
         const auto colourDistance = [](std::uint32_t p, std::uint32_t q) {
             int total = 0;
             for (int shift = 0; shift < 24; shift += 8) {
@@ -318,12 +323,12 @@ CellLook classify(const Console& console, const std::array<std::uint8_t, 16>& se
             return total;
         };
         for (int colour = 0; colour < 16; ++colour)
-            if (counts[colour] && colour != a && colour != b)
-                withSecond[colour] = colourDistance(rgbOf(colour), rgbOf(b)) < colourDistance(rgbOf(colour), rgbOf(a));
+            if (counts[static_cast<std::size_t>(colour)] && colour != a && colour != b)
+                withSecond[static_cast<std::size_t>(colour)] = colourDistance(rgbOf(colour), rgbOf(b)) < colourDistance(rgbOf(colour), rgbOf(a));
     }
     Bits second = 0;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < 8; ++x)
+    for (std::size_t y = 0; y < height; ++y)
+        for (std::size_t x = 0; x < 8; ++x)
             if (withSecond[origin[y * 8 + x]]) second |= Bits(1) << (8 * y + 7 - x);
 
     const auto fg = static_cast<std::uint8_t>(b), bg = static_cast<std::uint8_t>(a);

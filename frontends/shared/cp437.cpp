@@ -8,13 +8,13 @@ namespace {
 // shows for those codes, and 0 shows as a blank.
 constexpr std::array<char32_t, 256> codePage437 = [] {
     std::array<char32_t, 256> table{};
-    for (int code = 0; code < 128; ++code) table[code] = static_cast<char32_t>(code);
+    for (std::size_t code = 0; code < 128; ++code) table[code] = static_cast<char32_t>(code);
     constexpr char32_t low[32] = {
         U' ',    U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
         U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
         U'\u25BA', U'\u25C4', U'\u2195', U'\u203C', U'\u00B6', U'\u00A7', U'\u25AC', U'\u21A8',
         U'\u2191', U'\u2193', U'\u2192', U'\u2190', U'\u221F', U'\u2194', U'\u25B2', U'\u25BC'};
-    for (int code = 0; code < 32; ++code) table[code] = low[code];
+    for (std::size_t code = 0; code < 32; ++code) table[code] = low[code];
     table[127] = U'\u2302';
     constexpr char32_t high[128] = {
         0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
@@ -33,7 +33,7 @@ constexpr std::array<char32_t, 256> codePage437 = [] {
         0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
         0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
         0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
-    for (int code = 128; code < 256; ++code) table[code] = high[code - 128];
+    for (std::size_t code = 128; code < 256; ++code) table[code] = high[code - 128];
     return table;
 }();
 
@@ -53,8 +53,8 @@ char32_t cp437ToUnicode(std::uint8_t code) { return codePage437[code]; }
 int unicodeToCp437(char32_t symbol) {
     // Plain ASCII, control codes included, is itself.
     if (symbol < 0x80) return static_cast<int>(symbol);
-    for (int code = 1; code < 256; ++code)
-        if (codePage437[code] == symbol) return code;
+    for (std::size_t code = 1; code < 256; ++code)
+        if (codePage437[code] == symbol) return static_cast<int>(code);
     for (const Alias& alias : aliases)
         if (alias.symbol == symbol) return alias.code;
     return -1;
@@ -77,7 +77,7 @@ int decodeUtf8(std::string_view bytes, char32_t& symbol) {
     const int length = utf8SequenceLength(lead);
     if (length == 1 || static_cast<int>(bytes.size()) < length) return 0;
     char32_t value = lead & (0x7F >> length);
-    for (int i = 1; i < length; ++i) {
+    for (std::size_t i = 1; i < static_cast<std::size_t>(length); ++i) {
         const auto next = static_cast<std::uint8_t>(bytes[i]);
         if ((next & 0xC0) != 0x80) return 0;
         value = (value << 6) | (next & 0x3F);

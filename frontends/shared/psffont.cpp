@@ -17,8 +17,8 @@ const char* const FontPackage = "console-setup-linux";
 // A PSF font as read: its glyph bitmaps and, for each Unicode character its
 // table lists, the first glyph that shows it.
 struct PsfFont {
-    int height = 0;
-    int bytesPerRow = 1;
+    std::size_t height = 0;
+    std::size_t bytesPerRow = 1;
     std::vector<std::uint8_t> bitmaps;  // glyph after glyph, `height` rows each
     std::unordered_map<char32_t, int> glyphOf;
 };
@@ -78,9 +78,9 @@ void parsePsf2(const std::vector<std::uint8_t>& data, const std::string& path, P
     if (data.size() < 32) badFont(path);
     const std::uint32_t headerSize = readLe32(data, 8), flags = readLe32(data, 12);
     const std::uint32_t glyphs = readLe32(data, 16), glyphBytes = readLe32(data, 20);
-    font.height = static_cast<int>(readLe32(data, 24));
+    font.height = readLe32(data, 24);
     const std::uint32_t width = readLe32(data, 28);
-    font.bytesPerRow = static_cast<int>((width + 7) / 8);
+    font.bytesPerRow = (width + 7) / 8;
     const std::size_t tableStart = headerSize + static_cast<std::size_t>(glyphs) * glyphBytes;
     if (font.height == 0 || width == 0 || glyphs > 65536 ||
         glyphBytes != static_cast<std::uint32_t>(font.height * font.bytesPerRow) || data.size() < tableStart)
@@ -101,7 +101,7 @@ void parsePsf2(const std::vector<std::uint8_t>& data, const std::string& path, P
         const int length = decodeUtf8(
             std::string_view(reinterpret_cast<const char*>(data.data()) + at, data.size() - at), value);
         if (length > 0 && !inSequence) font.glyphOf.emplace(value, glyph);
-        at += length > 0 ? length : 1;  // a malformed byte is passed over
+        at += static_cast<std::size_t>(length > 0 ? length : 1);  // a malformed byte is passed over
     }
 }
 
@@ -140,7 +140,7 @@ std::uint8_t mirrorByte(std::uint8_t row) {
 template <std::size_t Height>
 void mapCodePage(const PsfFont& font, const std::string& path,
                  std::array<std::array<std::uint8_t, Height>, 256>& glyphs) {
-    if (font.height != static_cast<int>(Height))
+    if (font.height != Height)
         throw std::runtime_error("nuclivo: the console font " + path + " is not 8 x " + std::to_string(Height) +
                                  "; reinstall " + FontPackage);
     const auto copyGlyph = [&](int glyph, bool mirrored, std::array<std::uint8_t, Height>& out) {
@@ -166,7 +166,7 @@ void mapCodePage(const PsfFont& font, const std::string& path,
         if (glyph < 0) glyph = find(U'\uFFFD');
         // A font without a Unicode table is taken to be in code page order.
         if (glyph < 0 && font.glyphOf.empty() && code < glyphCount) glyph = code;
-        if (glyph >= 0 && glyph < glyphCount) copyGlyph(glyph, mirrored, glyphs[code]);
+        if (glyph >= 0 && glyph < glyphCount) copyGlyph(glyph, mirrored, glyphs[static_cast<std::size_t>(code)]);
     }
     glyphs[0] = {};
 }
@@ -192,7 +192,7 @@ Font loadConsoleFont(const std::string& font8Path, const std::string& font14Path
     // The 8-row Uni2 font draws the Greek letters (224 and on: the emission
     // marks among them) with other characters' glyphs; its 14-row sibling
     // has them right.
-    for (int code = 128; code < 256; ++code) {
+    for (std::size_t code = 128; code < 256; ++code) {
         const char32_t symbol = cp437ToUnicode(static_cast<std::uint8_t>(code));
         if (symbol >= 0x0370 && symbol <= 0x03FF) font.glyph8[code] = foldedGlyph(font.glyph14[code]);
     }

@@ -35,7 +35,7 @@ void writePng(std::FILE* file, const Console& console, std::vector<png_byte>& ro
     png_set_IHDR(png, info, SurfaceWidth, SurfaceHeight, 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     std::array<png_color, 16> palette;
-    for (int entry = 0; entry < 16; ++entry) {
+    for (std::size_t entry = 0; entry < palette.size(); ++entry) {
         const std::uint32_t rgb = displayValueRgb(console.palette[entry]);
         palette[entry] = png_color{static_cast<png_byte>(rgb >> 16), static_cast<png_byte>(rgb >> 8),
                                    static_cast<png_byte>(rgb)};
@@ -125,7 +125,7 @@ std::string frameText(const Console& console) {
     const int rows = static_cast<int>(cells.size()) / TextColumns;
     for (int row = 0; row < SnapshotRows; ++row) {
         for (int column = 0; column < TextColumns; ++column)
-            appendUtf8(text, row < rows ? cells[static_cast<std::size_t>(row) * TextColumns + column].symbol : U' ');
+            appendUtf8(text, row < rows ? cells[cellIndex(row, column)].symbol : U' ');
         text += '\n';
     }
     return text;

@@ -214,7 +214,7 @@ private:
             const std::uint8_t* now = &console.pixels[static_cast<std::size_t>(y) * SurfaceWidth];
             if (std::memcmp(before, now, SurfaceWidth) == 0) continue;
             for (int column = 0; column < TextColumns; ++column) {
-                const std::size_t cell = static_cast<std::size_t>(y / height) * TextColumns + column;
+                const std::size_t cell = cellIndex(y / height, column);
                 if (changed[cell] || std::memcmp(before + column * 8, now + column * 8, 8) == 0) continue;
                 changed[cell] = true;
                 ++changedCount;

@@ -135,7 +135,7 @@ void moveTo(TerminalScreen& screen, const std::vector<TerminalCell>& frame, int 
         std::string gap;
         int c = screen.cursorColumn;
         for (; c < column && gap.size() <= move.size(); ++c)
-            if (!appendInCurrentColours(screen, frame[static_cast<std::size_t>(row) * TerminalColumns + c], gap)) break;
+            if (!appendInCurrentColours(screen, frame[cellIndex(row, c)], gap)) break;
         if (c == column && gap.size() <= move.size()) move = gap;
     }
     out += move;
@@ -157,7 +157,7 @@ void scrollIfCheaper(TerminalScreen& screen, const std::vector<TerminalCell>& fr
     int total = 0;
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < TerminalColumns; ++c) {
-            const std::size_t i = static_cast<std::size_t>(r) * TerminalColumns + c;
+            const std::size_t i = cellIndex(r, c);
             changed[static_cast<std::size_t>(r)] += screen.cells[i] == frame[i] ? 0 : 1;
         }
         total += changed[static_cast<std::size_t>(r)];
@@ -289,7 +289,7 @@ std::string renderFrame(TerminalScreen& screen, const std::vector<TerminalCell>&
     }
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < TerminalColumns; ++c) {
-            const std::size_t i = static_cast<std::size_t>(r) * TerminalColumns + c;
+            const std::size_t i = cellIndex(r, c);
             if (screen.cells[i] == frame[i]) continue;
             moveTo(screen, frame, r, c, out);
             if (known && eraseRun(screen, frame, i, out)) continue;

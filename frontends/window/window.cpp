@@ -110,7 +110,7 @@ public:
         for (int i = 0; i < static_cast<int>(tone.size()); ++i) {
             const int edge = std::min({i, static_cast<int>(tone.size()) - 1 - i, fade});
             const int level = 6000 * edge / fade;
-            tone[i] = static_cast<Sint16>((i / halfPeriod) % 2 ? -level : level);
+            tone[static_cast<std::size_t>(i)] = static_cast<Sint16>((i / halfPeriod) % 2 ? -level : level);
         }
         SDL_QueueAudio(audio_, tone.data(), static_cast<Uint32>(tone.size() * sizeof(Sint16)));
     }
