@@ -56,7 +56,7 @@ void parsePsf1(const std::vector<std::uint8_t>& data, const std::string& path, P
     int glyph = 0;
     bool inSequence = false;
     for (std::size_t at = tableStart; at + 1 < data.size() && glyph < glyphs; at += 2) {
-        const char32_t value = data[at] | (data[at + 1] << 8);
+        const auto value = static_cast<char32_t>(data[at] | (data[at + 1] << 8));
         if (value == 0xFFFF) {
             ++glyph;
             inSequence = false;
@@ -69,7 +69,8 @@ void parsePsf1(const std::vector<std::uint8_t>& data, const std::string& path, P
 }
 
 std::uint32_t readLe32(const std::vector<std::uint8_t>& data, std::size_t at) {
-    return data[at] | (data[at + 1] << 8) | (data[at + 2] << 16) | (std::uint32_t(data[at + 3]) << 24);
+    const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(data[at + i]); };
+    return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
 }
 
 // PSF2: 32-byte header with sizes, then the glyphs, then per glyph UTF-8
