@@ -28,6 +28,8 @@ constexpr std::uint8_t CtrlPageUp = 132;
 constexpr std::uint8_t F11 = 133, F12 = 134, ShiftF11 = 135, ShiftF12 = 136;
 constexpr std::uint8_t CtrlF11 = 137, CtrlF12 = 138, AltF11 = 139, AltF12 = 140;
 constexpr std::uint8_t CtrlUp = 141, CtrlDown = 145, CtrlInsert = 146, CtrlDelete = 147;
+constexpr std::uint8_t AltHome = 151, AltUp = 152, AltPageUp = 153, AltLeft = 155, AltRight = 157;
+constexpr std::uint8_t AltEnd = 159, AltDown = 160, AltPageDown = 161, AltInsert = 162, AltDelete = 163;
 constexpr std::uint8_t Ctrl2 = 3;  // Ctrl+2 gives character 0 with scan code 3
 }  // namespace ScanCode
 

@@ -2,7 +2,9 @@
 
 #include <cctype>
 #include <optional>
+#include <string_view>
 
+#include "console/keyboard.h"
 #include "frontends/shared/cp437.h"
 
 namespace {
@@ -10,62 +12,44 @@ namespace {
 constexpr std::uint8_t Escape = 27, Enter = 13, LineFeed = 10, Backspace = 8, Delete = 127;
 constexpr std::size_t LongestSequence = 32;  // beyond this it is noise, dropped
 
-enum class Modifier { None, Shift, Alt, Ctrl };
-
-// xterm's modifier parameter: 1 plus Shift 1, Alt 2, Ctrl 4. A PC keyboard
-// gives one code per key and modifier; Ctrl wins, then Alt.
-Modifier modifierOf(int parameter) {
+// xterm's modifier parameter: 1 plus Shift 1, Alt 2, Ctrl 4.
+PcKeyPress withModifiers(PcKey key, int parameter) {
     const int bits = parameter > 1 ? parameter - 1 : 0;
-    if (bits & 4) return Modifier::Ctrl;
-    if (bits & 2) return Modifier::Alt;
-    if (bits & 1) return Modifier::Shift;
-    return Modifier::None;
+    return {.key = key, .shift = (bits & 1) != 0, .ctrl = (bits & 4) != 0, .alt = (bits & 2) != 0};
 }
 
-enum Navigation { Up, Down, Right, Left, Home, End, PageUp, PageDown, Insert, Del };
+// F1 and on.
+PcKey functionKey(int number) { return static_cast<PcKey>(static_cast<int>(PcKey::F1) + number - 1); }
 
-std::uint8_t navigationScan(Navigation key, Modifier modifier) {
-    struct Codes {
-        std::uint8_t plain, ctrl, alt;
-    };
-    static constexpr Codes codes[] = {
-        {ScanCode::Up, ScanCode::CtrlUp, 152},          {ScanCode::Down, ScanCode::CtrlDown, 160},
-        {ScanCode::Right, ScanCode::CtrlRight, 157},    {ScanCode::Left, ScanCode::CtrlLeft, 155},
-        {ScanCode::Home, ScanCode::CtrlHome, 151},      {ScanCode::End, ScanCode::CtrlEnd, 159},
-        {ScanCode::PageUp, ScanCode::CtrlPageUp, 153},  {ScanCode::PageDown, ScanCode::CtrlPageDown, 161},
-        {ScanCode::Insert, ScanCode::CtrlInsert, 162},  {ScanCode::Delete, ScanCode::CtrlDelete, 163}};
-    const Codes& c = codes[key];
-    return modifier == Modifier::Ctrl ? c.ctrl : modifier == Modifier::Alt ? c.alt : c.plain;
-}
-
-// F1..F12.
-std::uint8_t functionScan(int number, Modifier modifier) {
-    if (number <= 10) {
-        const std::uint8_t first = modifier == Modifier::Ctrl    ? ScanCode::CtrlF1
-                                   : modifier == Modifier::Alt   ? ScanCode::AltF1
-                                   : modifier == Modifier::Shift ? ScanCode::ShiftF1
-                                                                 : ScanCode::F1;
-        return static_cast<std::uint8_t>(first + number - 1);
-    }
-    const std::uint8_t f11 = modifier == Modifier::Ctrl    ? ScanCode::CtrlF11
-                             : modifier == Modifier::Alt   ? ScanCode::AltF11
-                             : modifier == Modifier::Shift ? ScanCode::ShiftF11
-                                                           : ScanCode::F11;
-    // F12's code follows F11's for every modifier.
-    return static_cast<std::uint8_t>(f11 + number - 11);
-}
-
-std::optional<Key> tildeKey(int code, Modifier modifier) {
+// The keys of the sequences ESC [ code ~.
+std::optional<PcKey> tildeKey(int code) {
     switch (code) {
-    case 1: case 7: return extendedKey(navigationScan(Home, modifier));
-    case 2: return extendedKey(navigationScan(Insert, modifier));
-    case 3: return extendedKey(navigationScan(Del, modifier));
-    case 4: case 8: return extendedKey(navigationScan(End, modifier));
-    case 5: return extendedKey(navigationScan(PageUp, modifier));
-    case 6: return extendedKey(navigationScan(PageDown, modifier));
-    case 11: case 12: case 13: case 14: case 15: return extendedKey(functionScan(code - 10, modifier));
-    case 17: case 18: case 19: case 20: case 21: return extendedKey(functionScan(code - 11, modifier));
-    case 23: case 24: return extendedKey(functionScan(code - 12, modifier));
+    case 1: case 7: return PcKey::Home;
+    case 2: return PcKey::Insert;
+    case 3: return PcKey::Delete;
+    case 4: case 8: return PcKey::End;
+    case 5: return PcKey::PageUp;
+    case 6: return PcKey::PageDown;
+    case 11: case 12: case 13: case 14: case 15: return functionKey(code - 10);
+    case 17: case 18: case 19: case 20: case 21: return functionKey(code - 11);
+    case 23: case 24: return functionKey(code - 12);
+    default: return std::nullopt;
+    }
+}
+
+// The keys of the sequences that end in a letter.
+std::optional<PcKey> letterKey(char final) {
+    switch (final) {
+    case 'A': return PcKey::Up;
+    case 'B': return PcKey::Down;
+    case 'C': return PcKey::Right;
+    case 'D': return PcKey::Left;
+    case 'H': return PcKey::Home;
+    case 'F': return PcKey::End;
+    case 'P': return PcKey::F1;
+    case 'Q': return PcKey::F2;
+    case 'R': return PcKey::F3;
+    case 'S': return PcKey::F4;
     default: return std::nullopt;
     }
 }
@@ -90,37 +74,50 @@ std::optional<Key> sequenceKey(char intro, const std::string& parameters, char f
     }
     // Letter keys carry the modifier second (ESC [ 1 ; 5 D), older
     // terminals alone (ESC O 5 D).
-    const Modifier letterModifier = modifierOf(count >= 2 ? values[1] : values[0]);
-    switch (final) {
-    case 'A': return extendedKey(navigationScan(Up, letterModifier));
-    case 'B': return extendedKey(navigationScan(Down, letterModifier));
-    case 'C': return extendedKey(navigationScan(Right, letterModifier));
-    case 'D': return extendedKey(navigationScan(Left, letterModifier));
-    case 'H': return extendedKey(navigationScan(Home, letterModifier));
-    case 'F': return extendedKey(navigationScan(End, letterModifier));
-    case 'P': case 'Q': case 'R': case 'S': return extendedKey(functionScan(final - 'P' + 1, letterModifier));
-    case 'Z': return extendedKey(ScanCode::ShiftTab);
-    case '~': return tildeKey(values[0], modifierOf(values[1]));
-    case '^': case '@': return tildeKey(values[0], Modifier::Ctrl);  // rxvt
-    case '$': return tildeKey(values[0], Modifier::Shift);
-    default: break;
+    if (const auto key = letterKey(final)) return pcKeystroke(withModifiers(*key, count >= 2 ? values[1] : values[0]));
+    if (final == 'Z') return pcKeystroke({.key = PcKey::Tab, .shift = true});
+    if (final == '~' || final == '^' || final == '@' || final == '$') {
+        const auto key = tildeKey(values[0]);
+        if (!key) return std::nullopt;
+        // rxvt marks Ctrl (^), Shift ($) or both (@) in the final byte.
+        PcKeyPress press = withModifiers(*key, final == '~' ? values[1] : 1);
+        press.ctrl = press.ctrl || final == '^' || final == '@';
+        press.shift = press.shift || final == '$' || final == '@';
+        return pcKeystroke(press);
     }
     if (intro == 'O' && final == 'M') return characterKey(Enter);  // keypad, application mode
     if (intro == 'O' && final >= 'j' && final <= 'y') return characterKey(static_cast<std::uint8_t>("*+,-./0123456789"[final - 'j']));
     return std::nullopt;
 }
 
-// Alt with a letter or digit (or - and =), 0 for other keys.
-std::uint8_t altScan(std::uint8_t byte) {
-    if (byte >= '1' && byte <= '9') return static_cast<std::uint8_t>(ScanCode::Alt1 + byte - '1');
-    if (byte == '0') return ScanCode::Alt1 + 9;
-    if (byte == '-') return ScanCode::Alt1 + 10;
-    if (byte == '=') return ScanCode::Alt1 + 11;
-    return altLetterScanCode(static_cast<char>(byte));
+// The PC key a byte is typed with: control characters are Ctrl with their
+// key, capitals Shift with theirs. None for line feed (a line end, taken as
+// Enter), bytes beyond ASCII and the characters of shifted keys, whose key
+// depends on the layout.
+std::optional<PcKeyPress> keyOfByte(std::uint8_t byte) {
+    const auto ctrlWith = [](char c) { return PcKeyPress{.character = c, .ctrl = true}; };
+    switch (byte) {
+    case Enter: return PcKeyPress{.key = PcKey::Enter};
+    case '\t': return PcKeyPress{.key = PcKey::Tab};
+    case Escape: return PcKeyPress{.key = PcKey::Escape};
+    case Backspace: case Delete: return PcKeyPress{.key = PcKey::Backspace};  // terminals send either
+    case LineFeed: return std::nullopt;
+    case 0: return ctrlWith('2');
+    case 28: return ctrlWith('\\');
+    case 29: return ctrlWith(']');
+    case 30: return ctrlWith('6');
+    case 31: return ctrlWith('-');
+    default: break;
+    }
+    if (byte >= 1 && byte <= 26) return ctrlWith(static_cast<char>('a' + byte - 1));
+    if (byte >= 'A' && byte <= 'Z') return PcKeyPress{.character = static_cast<char>(byte - 'A' + 'a'), .shift = true};
+    if ((byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') || std::string_view("-=[\\] ").find(static_cast<char>(byte)) != std::string_view::npos)
+        return PcKeyPress{.character = static_cast<char>(byte)};
+    return std::nullopt;
 }
 
 void emitRaw(const std::string& bytes, std::vector<Key>& keys) {
-    for (unsigned char byte : bytes) keys.push_back(characterKey(byte));
+    for (const char byte : bytes) keys.push_back(characterKey(static_cast<std::uint8_t>(byte)));
 }
 
 // A complete UTF-8 sequence: its code page 437 character (none if the code
@@ -137,28 +134,26 @@ void emitUtf8(const std::string& bytes, std::vector<Key>& keys) {
 void decodeFresh(KeyDecoder& decoder, std::uint8_t byte, std::vector<Key>& keys) {
     const bool afterCarriageReturn = decoder.afterCarriageReturn;
     decoder.afterCarriageReturn = byte == Enter;
-    switch (byte) {
-    case Enter: keys.push_back(characterKey(Enter)); return;
-    case LineFeed:
+    if (byte == LineFeed) {
         if (!afterCarriageReturn) keys.push_back(characterKey(Enter));
         return;
-    case Delete: keys.push_back(characterKey(Backspace)); return;
-    case 0: keys.push_back(extendedKey(ScanCode::Ctrl2)); return;
-    case Escape: decoder.pending.assign(1, static_cast<char>(byte)); return;
-    default: break;
     }
-    if (utf8SequenceLength(byte) > 1)
+    if (byte == Escape || utf8SequenceLength(byte) > 1) {
         decoder.pending.assign(1, static_cast<char>(byte));
-    else
-        keys.push_back(characterKey(byte));
+        return;
+    }
+    const auto press = keyOfByte(byte);
+    const auto key = press ? pcKeystroke(*press) : std::nullopt;
+    keys.push_back(key ? *key : characterKey(byte));
 }
 
 // The byte after a lone ESC that does not start a sequence.
 void decodeAfterEscape(KeyDecoder& decoder, std::uint8_t byte, std::vector<Key>& keys) {
     decoder.pending.clear();
-    if (decoder.escapeMeansAlt) {
-        if (const std::uint8_t scan = altScan(byte)) {
-            keys.push_back(extendedKey(scan));
+    if (auto press = keyOfByte(byte); press && decoder.escapeMeansAlt) {
+        press->alt = true;
+        if (const auto key = pcKeystroke(*press)) {
+            keys.push_back(*key);
             return;
         }
     }
@@ -171,7 +166,8 @@ void decodeSequenceByte(KeyDecoder& decoder, std::uint8_t byte, std::vector<Key>
     const char intro = pending[1];
     if (pending == "\x1b[[") {  // the Linux console's F1..F5
         pending.clear();
-        if (byte >= 'A' && byte <= 'E') keys.push_back(extendedKey(functionScan(byte - 'A' + 1, Modifier::None)));
+        if (byte >= 'A' && byte <= 'E')
+            keys.push_back(*pcKeystroke({.key = functionKey(byte - 'A' + 1)}));
         return;
     }
     if (intro == '[' && pending.size() == 2 && byte == '[') {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,7 @@ std::vector<Key> decodeAll(const std::string& bytes, bool escapeMeansAlt) {
     KeyDecoder decoder;
     decoder.escapeMeansAlt = escapeMeansAlt;
     std::vector<Key> keys;
-    for (unsigned char byte : bytes) decodeByte(decoder, byte, keys);
+    for (const char byte : bytes) decodeByte(decoder, static_cast<std::uint8_t>(byte), keys);
     flushDecoder(decoder, keys);
     EXPECT_FALSE(decoderPending(decoder));
     return keys;
@@ -30,6 +31,8 @@ struct DecoderCase {
     bool escapeMeansAlt;
     std::vector<Key> keys;
 };
+// Shown as its name where the test is listed.
+void PrintTo(const DecoderCase& test, std::ostream* out) { *out << test.name; }
 
 Key c(int character) { return characterKey(static_cast<std::uint8_t>(character)); }
 Key x(int scan) { return extendedKey(static_cast<std::uint8_t>(scan)); }
@@ -80,12 +83,12 @@ TEST_P(DecoderTable, GivesKeys) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bytes, DecoderTable, testing::ValuesIn(decoderCases),
-                         [](const testing::TestParamInfo<DecoderCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<DecoderCase>& test) { return std::string(test.param.name); });
 
 TEST(KeyDecoder, WaitsForTheRestOfASequence) {
     KeyDecoder decoder;
     std::vector<Key> keys;
-    for (unsigned char byte : std::string("\x1b[1;5")) decodeByte(decoder, byte, keys);
+    for (const char byte : std::string("\x1b[1;5")) decodeByte(decoder, static_cast<std::uint8_t>(byte), keys);
     EXPECT_TRUE(keys.empty());
     EXPECT_TRUE(decoderPending(decoder));
     decodeByte(decoder, 'D', keys);

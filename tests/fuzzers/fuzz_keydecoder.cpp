@@ -1,5 +1,5 @@
-// Bytes in, keys out: the decoder never crashes and never holds more than a
-// short sequence pending.
+// Bytes in, keys out: the decoder never crashes, never holds more than a
+// short sequence pending and gives only keys the PC has.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,6 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         flushDecoder(decoder, keys);
         if (decoderPending(decoder)) std::abort();
         if (keys.size() > size) std::abort();  // never more keys than bytes
+        for (const Key key : keys)
+            if (isExtended(key) && key.scanCode == 0) std::abort();  // an extended key without its code
     }
     return 0;
 }

@@ -321,6 +321,8 @@ struct RoadOut {
     void (*stop)(const TmuxTerminal&);
     const char* shownAfterwards;  // on the restored terminal, "" for nothing
 };
+// Shown as its name where the test is listed.
+void PrintTo(const RoadOut& road, std::ostream* out) { *out << road.name; }
 
 class TerminalRoadOut : public TerminalEndToEnd, public testing::WithParamInterface<RoadOut> {};
 
@@ -339,22 +341,22 @@ INSTANTIATE_TEST_SUITE_P(
     Roads, TerminalRoadOut,
     testing::Values(
         RoadOut{"CtrlC",
-                [](const TmuxTerminal& t) {
-                    t.keys("C-c");
-                    ASSERT_TRUE(t.waitFor("Hit any key to return to system"));
-                    t.pressUntilEnded("Enter");
+                [](const TmuxTerminal& pane) {
+                    pane.keys("C-c");
+                    ASSERT_TRUE(pane.waitFor("Hit any key to return to system"));
+                    pane.pressUntilEnded("Enter");
                 },
                 "*Break*"},
         RoadOut{"Sigint",
-                [](const TmuxTerminal& t) {
-                    kill(t.programPid(), SIGINT);
-                    ASSERT_TRUE(t.waitFor("Hit any key to return to system"));
-                    t.pressUntilEnded("x");
+                [](const TmuxTerminal& pane) {
+                    kill(pane.programPid(), SIGINT);
+                    ASSERT_TRUE(pane.waitFor("Hit any key to return to system"));
+                    pane.pressUntilEnded("x");
                 },
                 "*Break*"},
-        RoadOut{"Sigterm", [](const TmuxTerminal& t) { kill(t.programPid(), SIGTERM); }, ""},
-        RoadOut{"Sighup", [](const TmuxTerminal& t) { kill(t.programPid(), SIGHUP); }, ""},
-        RoadOut{"Crash", [](const TmuxTerminal& t) { kill(t.programPid(), SIGSEGV); }, ""}),
-    [](const testing::TestParamInfo<RoadOut>& info) { return std::string(info.param.name); });
+        RoadOut{"Sigterm", [](const TmuxTerminal& pane) { kill(pane.programPid(), SIGTERM); }, ""},
+        RoadOut{"Sighup", [](const TmuxTerminal& pane) { kill(pane.programPid(), SIGHUP); }, ""},
+        RoadOut{"Crash", [](const TmuxTerminal& pane) { kill(pane.programPid(), SIGSEGV); }, ""}),
+    [](const testing::TestParamInfo<RoadOut>& road) { return std::string(road.param.name); });
 
 }  // namespace

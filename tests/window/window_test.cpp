@@ -64,7 +64,23 @@ const KeyCase keyCases[] = {
     {"keypad 7, Num Lock off", SDL_SCANCODE_KP_7, SDLK_KP_7, 0, K::Keystroke, 0, 71},
     {"keypad period, Num Lock off", SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, 0, K::Keystroke, 0, 83},
     {"keypad 7, Num Lock on", SDL_SCANCODE_KP_7, SDLK_KP_7, KMOD_NUM, K::Typed, 0, 0},
-    {"Alt+Left", SDL_SCANCODE_LEFT, SDLK_LEFT, Alt, K::Ignored, 0, 0},
+    {"Alt+Left", SDL_SCANCODE_LEFT, SDLK_LEFT, Alt, K::Keystroke, 0, 155},
+    {"Alt+keypad 4, Num Lock off", SDL_SCANCODE_KP_4, SDLK_KP_4, Alt, K::Ignored, 0, 0},
+    {"Alt+keypad 4, Num Lock on", SDL_SCANCODE_KP_4, SDLK_KP_4, Alt | KMOD_NUM, K::Ignored, 0, 0},
+    {"Alt+Esc", SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, Alt, K::Ignored, 0, 0},
+    {"Ctrl+Tab", SDL_SCANCODE_TAB, SDLK_TAB, Ctrl, K::Ignored, 0, 0},
+    {"Ctrl+=", SDL_SCANCODE_EQUALS, SDLK_EQUALS, Ctrl, K::Ignored, 0, 0},
+    {"PrintScreen", SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, 0, K::Ignored, 0, 0},
+    {"Ctrl+PrintScreen", SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, Ctrl, K::Keystroke, 0, 114},
+    {"Ctrl+Enter", SDL_SCANCODE_RETURN, SDLK_RETURN, Ctrl, K::Keystroke, 10, 0},
+    {"Ctrl+Backspace", SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, Ctrl, K::Keystroke, 127, 0},
+    {"Ctrl+Space", SDL_SCANCODE_SPACE, SDLK_SPACE, Ctrl, K::Keystroke, ' ', 0},
+    {"Space", SDL_SCANCODE_SPACE, SDLK_SPACE, 0, K::Typed, 0, 0},
+    {"Ctrl+Alt+C", SDL_SCANCODE_C, SDLK_c, Ctrl | Alt, K::Keystroke, 0, 46},
+    {"Ctrl+Alt+Enter", SDL_SCANCODE_RETURN, SDLK_RETURN, Ctrl | Alt, K::ToggleFullScreen, 0, 0},
+    {"Alt+Shift+1 on a French layout", SDL_SCANCODE_1, SDLK_AMPERSAND, Alt | Shift, K::Keystroke, 0, 120},
+    {"Caps Lock", SDL_SCANCODE_CAPSLOCK, SDLK_CAPSLOCK, 0, K::Typed, 0, 0},
+    {"Ctrl+Caps Lock", SDL_SCANCODE_CAPSLOCK, SDLK_CAPSLOCK, Ctrl, K::Ignored, 0, 0},
     {"F1", SDL_SCANCODE_F1, SDLK_F1, 0, K::Keystroke, 0, 59},
     {"F10", SDL_SCANCODE_F10, SDLK_F10, 0, K::Keystroke, 0, 68},
     {"Shift+F1", SDL_SCANCODE_F1, SDLK_F1, Shift, K::Keystroke, 0, 84},
@@ -213,7 +229,7 @@ RgbImage readXwd(const std::string& path) {
     const auto card32 = [&](std::size_t index) {
         std::uint32_t value = 0;
         for (int i = 0; i < 4; ++i)
-            value = value << 8 | static_cast<std::uint8_t>(bytes[index * 4 + i]);  // header: most significant first
+            value = value << 8 | static_cast<std::uint8_t>(bytes[index * 4 + static_cast<std::size_t>(i)]);  // header: most significant first
         return value;
     };
     RgbImage image;
@@ -428,7 +444,7 @@ protected:
     double cpuShareWhileWaiting(double seconds) const {
         const long before = cpuTicks(program_);
         std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
-        return static_cast<double>(cpuTicks(program_) - before) / (seconds * sysconf(_SC_CLK_TCK));
+        return static_cast<double>(cpuTicks(program_) - before) / (seconds * static_cast<double>(sysconf(_SC_CLK_TCK)));
     }
 
     static inline std::string missing_;
