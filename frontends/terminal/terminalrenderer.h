@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "frontends/shared/cells.h"
 
 // One cell as the terminal shows it. A cell of one colour is a space whose
@@ -31,7 +32,8 @@ struct TerminalScreen {
     std::uint32_t foreground = 0, background = 0;
 };
 
-constexpr int TerminalColumns = 80;
+// The text grid, one terminal cell a column.
+constexpr int TerminalColumns = TextColumns;
 
 // After anything else was written to the terminal (a notice, a resize).
 void forgetScreen(TerminalScreen& screen);
