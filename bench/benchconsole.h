@@ -2,16 +2,10 @@
 // The console as the program leaves it after its title screen.
 #include "app/title.h"
 #include "console/console.h"
-#include "frontends/shared/psffont.h"
-
-inline const Font& benchFont() {
-    static const Font loaded = loadConsoleFont();
-    return loaded;
-}
+#include "tests/support/testconsole.h"
 
 inline Console titledConsole() {
-    Console console;
-    initConsole(console, &benchFont(), nullptr);
+    Console console = makeTestConsole();
     showTitle(console);
     return console;
 }

@@ -3,8 +3,6 @@
 // cell changed.
 #include <benchmark/benchmark.h>
 
-#include <array>
-#include <cstdint>
 #include <vector>
 
 #include "app/title.h"
@@ -27,8 +25,7 @@ Console titleConsole() {
 void showTitleOnFreshConsole(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        Console console;
-        initConsole(console, &benchFont(), nullptr);
+        Console console = makeTestConsole();
         state.ResumeTiming();
         showTitle(console);
         benchmark::DoNotOptimize(console.pixels.data());
@@ -42,17 +39,10 @@ void classifyWholeFrame(benchmark::State& state) {
 }
 BENCHMARK(classifyWholeFrame)->Unit(benchmark::kMicrosecond);
 
-std::vector<TerminalCell> terminalFrame(const Console& console) {
-    std::array<std::uint32_t, 16> paletteRgb{};
-    for (int i = 0; i < 16; ++i) paletteRgb[i] = displayValueRgb(console.palette[i]);
-    std::vector<TerminalCell> frame;
-    for (const CellLook& look : classifyFrame(console)) frame.push_back(resolveCell(look, paletteRgb));
-    return frame;
-}
-
 // Each pass changes one cell of the title frame and sends it.
 void renderFrameWithOneChangedCell(benchmark::State& state) {
-    std::vector<TerminalCell> frame = terminalFrame(titleConsole());
+    const Console console = titleConsole();
+    std::vector<TerminalCell> frame = terminalFrame(classifyFrame(console), console.palette);
     TerminalScreen screen;
     renderFrame(screen, frame);
     const std::size_t changed = 41 * TerminalColumns + 40;

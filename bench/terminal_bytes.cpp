@@ -9,25 +9,20 @@
 
 #include "app/program.h"
 #include "console/console.h"
-#include "console/display.h"
 #include "console/lineinput.h"
 #include "system/runerror.h"
 #include "decay/decaysession.h"
 #include "frontends/shared/cells.h"
-#include "frontends/shared/psffont.h"
 #include "frontends/terminal/terminalrenderer.h"
 #include "sessionlog/sessionlog.h"
+#include "tests/support/nulldisplay.h"
+#include "tests/support/testconsole.h"
 
 namespace {
 
-const Font& benchFont() {
-    static const Font font = loadConsoleFont();
-    return font;
-}
-
 // A terminal that records the bytes of every frame; keys are handed over one
 // per wait, so that each typed key is a frame of its own.
-class RecordingTerminal final : public Display {
+class RecordingTerminal final : public NullDisplay {
 public:
     std::deque<Key> script;
     std::vector<std::size_t> frameBytes;
@@ -38,19 +33,12 @@ public:
         frameBytes.push_back(renderFrame(screen_, frames.back()).size());
     }
     void collectKeys(Console& console, int timeoutMs) override {
-        if (timeoutMs == 0) return;
-        if (script.empty()) {
-            requestBreak();
-            return;
+        if (timeoutMs != 0 && !script.empty()) {
+            console.keys.push_back(script.front());
+            script.pop_front();
         }
-        console.keys.push_back(script.front());
-        script.pop_front();
+        NullDisplay::collectKeys(console, timeoutMs);
     }
-    void beep() override {}
-    void idle(Console&, double) override {}
-    double pauseIterationMs() const override { return 0; }
-    bool interactive() const override { return false; }
-    void restore(const Console&) override {}
 
 private:
     TerminalScreen screen_;
@@ -61,8 +49,8 @@ struct Run {
     RecordingTerminal terminal;
     Console console;
     explicit Run(const std::string& keys) {
-        initConsole(console, &benchFont(), &terminal);
-        for (unsigned char c : keys) terminal.script.push_back(characterKey(c));
+        initConsole(console, &testFont(), &terminal);
+        for (const char c : keys) terminal.script.push_back(characterKey(static_cast<std::uint8_t>(c)));
     }
 };
 

@@ -6,7 +6,8 @@
 #include "console/console.h"
 #include "system/runerror.h"
 #include "system/files.h"
-#include "tests/support/runbinary.h"
+#include "tests/support/filebytes.h"
+#include "tests/support/tempdir.h"
 #include "tests/support/testconsole.h"
 
 namespace {
@@ -20,6 +21,8 @@ struct ZoneCase {
     int expectedRow;  // cursor after the NextZone, from row 5
     int expectedColumn;
 };
+
+void PrintTo(const ZoneCase& c, std::ostream* out) { *out << "from column " << c.startColumn; }
 
 class NextZoneOnScreen : public ::testing::TestWithParam<ZoneCase> {};
 
@@ -73,8 +76,8 @@ TEST(PrintList, NumbersAreFollowedByOneSpace) {
 }
 
 TEST(PrintList, ToAFileUsesZonesWithoutAFitRule) {
-    const std::string dir = makeTempDirectory();
-    const std::string path = dir + "/zones.dat";
+    const TempDirectory dir;
+    const std::string path = dir.path + "/zones.dat";
     Console console = makeGraphicsConsole();
     TextFile* file = openForOutput(path);
     printList(console, OutputChannel{file}, {{"", NextZone}, {"", NextZone}, {"Half-life:", EndOfLine}});
@@ -193,7 +196,7 @@ TEST(Palette, DefaultDisplayValuesGiveTheEgaColours) {
                                         0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
                                         0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
     const auto palette = defaultPalette();
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(displayValueRgb(palette[i]), expected[i]) << i;
+    for (std::size_t i = 0; i < 16; ++i) EXPECT_EQ(displayValueRgb(palette[i]), expected[i]) << i;
 }
 
 TEST(Preconditions, ViolationsAreIllegalFunctionCalls) {

@@ -29,6 +29,8 @@ struct DatePair {
     float days;
 };
 
+void PrintTo(const DatePair& pair, std::ostream* out) { *out << pair.start << " to " << pair.end; }
+
 class CalendarDays : public ::testing::TestWithParam<DatePair> {};
 
 TEST_P(CalendarDays, CountsWithTheFixedMonthTable) {

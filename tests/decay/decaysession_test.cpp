@@ -1,9 +1,5 @@
 #include "decay/decaysession.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,11 +8,13 @@
 #include "system/files.h"
 #include "sessionlog/sessionlog.h"
 #include "system/runerror.h"
+#include "tests/support/filebytes.h"
+#include "tests/support/logrecord.h"
+#include "tests/support/tempdir.h"
 #include "tests/support/testconsole.h"
 
 namespace {
 
-const std::string Rule = std::string(68, '-') + "\r\n";
 const std::string Col10 = std::string(9, ' ');
 
 // A dialogue on a console as the title leaves it, logging to a file of its
@@ -24,16 +22,10 @@ const std::string Col10 = std::string(9, ' ');
 class DecaySession : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/nuclivo-decay-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory = pattern;
-        log.fileName = directory + "/nuctemp.dat";
+        log.fileName = directory.path + "/nuctemp.dat";
         log.file = openForOutput(log.fileName);
     }
-    void TearDown() override {
-        closeSessionLog(log);
-        std::filesystem::remove_all(directory);
-    }
+    void TearDown() override { closeSessionLog(log); }
 
     // A fresh screen and an empty log, for the next run from the start.
     void restart() {
@@ -56,11 +48,9 @@ protected:
 
     std::string logBytes() {
         closeSessionLog(log);
-        std::ifstream in(log.fileName, std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
+        const std::string bytes = readFile(log.fileName);
         log.file = openForAppend(log.fileName);
-        return bytes.str();
+        return bytes;
     }
 
     // The record lines without their CR LF.
@@ -75,17 +65,16 @@ protected:
         return lines;
     }
 
-    // The colour of the first lit pixel of a cell.
-    int inkOf(int row, int column) const {
-        for (int y = (row - 1) * 8; y < row * 8; ++y)
-            for (int x = (column - 1) * 8; x < column * 8; ++x)
-                if (pixelAt(console, x, y) != 0) return pixelAt(console, x, y);
-        return 0;
+    // The remaining activity the result screen shows, as its number text.
+    std::string remainingShown() const {
+        const std::string row = trimmedRow(console, 14), label = Col10 + "Activity remaining", units = " mCi";
+        if (row.rfind(label, 0) != 0 || row.size() < label.size() + units.size()) return {};
+        return row.substr(label.size(), row.size() - label.size() - units.size());
     }
 
+    const TempDirectory directory;
     Console console = makeGraphicsConsole();
     SessionLog log;
-    std::string directory;
 };
 
 TEST_F(DecaySession, TypedPeriodShowsTheResultAndLogsOneRecord) {
@@ -98,14 +87,10 @@ TEST_F(DecaySession, TypedPeriodShowsTheResultAndLogsOneRecord) {
     EXPECT_EQ(trimmedRow(console, 18), Col10 + "(Q)...Quit");
     EXPECT_EQ(trimmedRow(console, 24), Col10 + "              Select Function N or Q");
     EXPECT_EQ(trimmedRow(console, 17), "") << "the period prompt is cleared";
-    EXPECT_EQ(inkOf(14, 10), 15);
+    EXPECT_EQ(cellInk(console, 14, 10), 15);
     EXPECT_EQ(console.palette[0], 1);
 
-    EXPECT_EQ(logBytes(),
-              Rule +
-                  "Half-life:     14.3         length of Decay:             14.3 \r\n"
-                  "Startdate:                  Starting Activity:           100          mCi\r\n"
-                  "End Date:     manual entry  Remaining activity:          50.00345     mCi\r\n");
+    EXPECT_EQ(logBytes(), logRecord({}));
 
     // Other keys are ignored on the result screen; Q returns.
     restart();
@@ -114,38 +99,37 @@ TEST_F(DecaySession, TypedPeriodShowsTheResultAndLogsOneRecord) {
 }
 
 struct ResultCase {
-    const char* keys;       // up to the result screen, Q ending the call
-    const char* remaining;  // the activity's number text, on screen and in the log
+    const char* keys;            // up to the result screen, Q ending the call
+    LoggedCalculation logged;    // its remaining activity shown on screen with the same text
 };
+
+void PrintTo(const ResultCase& c, std::ostream* out) { *out << ::testing::PrintToString(std::string(c.keys)); }
 
 class DecayResult : public DecaySession, public ::testing::WithParamInterface<ResultCase> {};
 
 TEST_P(DecayResult, IsShownAndLoggedWithTheSameText) {
     ASSERT_TRUE(run(GetParam().keys));
-    const std::string remaining = GetParam().remaining;
-    EXPECT_EQ(trimmedRow(console, 14), Col10 + "Activity remaining" + remaining + " mCi");
-    const std::vector<std::string> lines = logLines();
-    ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[3].substr(56), remaining + std::string(14 - remaining.size(), ' ') + "mCi");
+    EXPECT_EQ(trimmedRow(console, 14), Col10 + "Activity remaining" + GetParam().logged.remaining + " mCi");
+    EXPECT_EQ(logBytes(), logRecord(GetParam().logged));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Results, DecayResult,
-    ::testing::Values(ResultCase{"h1\rmCi\rt4526\rq", " .5000346"},    // not .5
-                      ResultCase{"i250\rmCi\rt365\rq", " 3.688558"},   // not 3.68701
-                      ResultCase{"p100\rmCi\rt-14.3\rq", " 199.9863"},  // a negative period
-                      ResultCase{"P100\rmCi\rT10000\rQ", " 0"},         // too small: 0
-                      ResultCase{"u-14.3\r100\rmCi\rt14.3\rq", " 199.9863"}));
+    ::testing::Values(
+        ResultCase{"h1\rmCi\rt4526\rq",
+                   {.halfLife = " 4526", .decayDays = " 4526", .startingActivity = " 1", .remaining = " .5000346"}},
+        ResultCase{"i250\rmCi\rt365\rq",  // not 3.68701
+                   {.halfLife = " 60", .decayDays = " 365", .startingActivity = " 250", .remaining = " 3.688558"}},
+        ResultCase{"p100\rmCi\rt-14.3\rq", {.decayDays = "-14.3", .remaining = " 199.9863"}},  // a negative period
+        ResultCase{"P100\rmCi\rT10000\rQ", {.decayDays = " 10000", .remaining = " 0"}},        // too small: 0
+        ResultCase{"u-14.3\r100\rmCi\rt14.3\rq", {.halfLife = "-14.3", .remaining = " 199.9863"}}));
 
 TEST_F(DecaySession, CalendarPeriodLogsBothDates) {
     ASSERT_TRUE(run("c2\rmCi\rc010190\r010191\rq"));
     EXPECT_EQ(trimmedRow(console, 10),
               Col10 + "Half-life 28    Original 2 mCi   Decay time 365 days");
-    const std::vector<std::string> lines = logLines();
-    ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[1], "Half-life:     28           length of Decay:             365 ");
-    EXPECT_EQ(lines[2].substr(0, 28), "Startdate:    010190        ");
-    EXPECT_EQ(lines[3].substr(0, 28), "End Date:     010191        ");
+    EXPECT_EQ(logBytes(), logRecord({.halfLife = " 28", .decayDays = " 365", .startDate = "010190",
+                                     .startingActivity = " 2", .endDate = "010191", .remaining = remainingShown()}));
 }
 
 TEST_F(DecaySession, PeriodScreenWaitsForANonZeroPeriod) {
@@ -155,7 +139,7 @@ TEST_F(DecaySession, PeriodScreenWaitsForANonZeroPeriod) {
     EXPECT_EQ(trimmedRow(console, 10), Col10 + "(T)...User specified decay period in days");
     EXPECT_EQ(trimmedRow(console, 12), Col10 + "(C)...Decay period calculated between 2 calendar dates");
     EXPECT_EQ(trimmedRow(console, 14), Col10 + "              Select Function C or T");
-    EXPECT_EQ(inkOf(3, 20), 1);
+    EXPECT_EQ(cellInk(console, 3, 20), 1);
     EXPECT_EQ(console.palette[0], 11);
 
     restart();
@@ -181,14 +165,14 @@ TEST_F(DecaySession, NextPeriodReusesThePeriodAndDatesOnAnyOtherKey) {
     ASSERT_TRUE(run("p100\rmCi\rc010190\r010191\rn50\ruCi\rxq"));
     EXPECT_EQ(trimmedRow(console, 10),
               Col10 + "Half-life 14.3    Original 50 uCi   Decay time 365 days");
-    const std::vector<std::string> lines = logLines();
-    ASSERT_EQ(lines.size(), 8u);
-    EXPECT_EQ(lines[5], lines[1]) << "the same half-life and period";
-    EXPECT_EQ(lines[6].substr(0, 28), "Startdate:    010190        ");
-    EXPECT_EQ(lines[6].substr(56), " 50           uCi");
-    EXPECT_EQ(lines[7].substr(0, 28), "End Date:     010191        ");
-    // The number ends its zone: a whole empty zone follows before the unit.
-    EXPECT_EQ(lines[7].substr(56), " 1.037774E-06 " + std::string(14, ' ') + "uCi");
+    ASSERT_EQ(logLines().size(), 8u);
+    // The same half-life, period and dates; the number ends its zone, so a
+    // whole empty zone comes before the unit.
+    const std::string second = logRecord({.decayDays = " 365", .startDate = "010190", .startingActivity = " 50",
+                                          .units = "uCi", .endDate = "010191", .remaining = " 1.037774E-06"});
+    const std::string bytes = logBytes();
+    ASSERT_GT(bytes.size(), second.size());
+    EXPECT_EQ(bytes.substr(bytes.size() - second.size()), second);
 }
 
 TEST_F(DecaySession, NextPeriodAsksTheActivityAgainOnAClearedScreen) {

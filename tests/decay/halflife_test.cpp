@@ -16,6 +16,8 @@ struct KeyCase {
     std::uint32_t halfLifeBits;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << ::testing::PrintToString(std::string(c.keys)); }
+
 class HalfLifeKey : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(HalfLifeKey, HandsBackTheSinglePrecisionConstant) {
@@ -84,28 +86,14 @@ TEST(HalfLifeSelection, DrawsTheIsotopeTable) {
     EXPECT_EQ(innerRow(24), tableRow("(Q)", "    Quit"));
     EXPECT_EQ(innerRow(28), std::string(24, ' ') + "Select Function ( H, P, S, C, I, U, Q )");
     // The emission marks in column 50, by their glyphs (224 and 225 share one).
-    auto cellShows = [&](int row, int column, int code) {
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x) {
-                const bool lit = pixelAt(console, (column - 1) * 8 + x, (row - 1) * 8 + y) != 0;
-                if (lit != ((testFont().glyph8[code][y] << x & 0x80) != 0)) return false;
-            }
-        return true;
-    };
-    for (int row : {12, 14, 16}) EXPECT_TRUE(cellShows(row, 50, 225)) << row;
-    for (int row : {18, 20}) EXPECT_TRUE(cellShows(row, 50, 231)) << row;
+    for (int row : {12, 14, 16}) EXPECT_TRUE(cellShows(console, row, 50, 225)) << row;
+    for (int row : {18, 20}) EXPECT_TRUE(cellShows(console, row, 50, 231)) << row;
 
     // Heading white, table yellow, the box yellow on the viewport's edge.
-    auto inkOf = [&](int row, int column) {
-        for (int y = (row - 1) * 8; y < row * 8; ++y)
-            for (int x = (column - 1) * 8; x < column * 8; ++x)
-                if (pixelAt(console, x, y) != 0) return int{pixelAt(console, x, y)};
-        return 0;
-    };
-    EXPECT_EQ(inkOf(8, 30), 15);   // "H" of the heading
-    EXPECT_EQ(inkOf(12, 10), 14);  // "(" of "(H)"
-    EXPECT_EQ(inkOf(12, 50), 14);
-    EXPECT_EQ(inkOf(28, 25), 15);
+    EXPECT_EQ(cellInk(console, 8, 30), 15);   // "H" of the heading
+    EXPECT_EQ(cellInk(console, 12, 10), 14);  // "(" of "(H)"
+    EXPECT_EQ(cellInk(console, 12, 50), 14);
+    EXPECT_EQ(cellInk(console, 28, 25), 15);
     EXPECT_EQ(pixelAt(console, 320, 1), 14);
     EXPECT_EQ(pixelAt(console, 639, 200), 14);
     EXPECT_EQ(pixelAt(console, 320, 0), 0);

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/logrecord.h"
 #include "tests/support/runbinary.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
 TEST(MainMenu, DrawsIgnoresOtherKeysAndQuitsThroughTheThankYouScreen) {
-    const std::string dir = makeTempDirectory();
-    const RunResult run = runNuclivo(dir, "xq ");
+    const TempDirectory dir;
+    const RunResult run = runNuclivo(dir.path, "xq ");
     ASSERT_EQ(run.status, 0);
     ASSERT_GE(run.snapshots.size(), 3u);
 
@@ -38,20 +40,20 @@ TEST(MainMenu, DrawsIgnoresOtherKeysAndQuitsThroughTheThankYouScreen) {
         for (int y = 8; y < 16; ++y) white = white || image.at(x, y) == 0xFFFFFFu;
     EXPECT_TRUE(white);
 
-    EXPECT_EQ(readFile(dir + "/nuctemp.dat").substr(0, 47), std::string(28, ' ') + "NUCLIVO VERSION 1.0");
+    EXPECT_EQ(readFile(dir.path + "/nuctemp.dat"), logHeader());
 }
 
 TEST(CommandLine, HelpVersionAndUnknownOptions) {
-    const std::string dir = makeTempDirectory();
-    EXPECT_EQ(runNuclivo(dir, "", {"--bogus"}).status, 2);
-    const RunResult version = runNuclivo(dir, "", {"--version"});
+    const TempDirectory dir;
+    EXPECT_EQ(runNuclivo(dir.path, "", {"--bogus"}).status, 2);
+    const RunResult version = runNuclivo(dir.path, "", {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_NE(version.output.find("1.0"), std::string::npos);
 }
 
 TEST(Batch, TheEndOfInputEndsTheRunAsCtrlBreakDoes) {
-    const std::string dir = makeTempDirectory();
-    const RunResult run = runNuclivo(dir, "x");
+    const TempDirectory dir;
+    const RunResult run = runNuclivo(dir.path, "x");
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.output.find("*Break*"), std::string::npos);
     EXPECT_EQ(run.output.find("Hit any key to return to system"), std::string::npos);

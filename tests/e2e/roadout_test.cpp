@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/support/runbinary.h"
+#include "tests/support/filebytes.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
 TEST(RoadOut, ASnapshotThatCannotBeWrittenClosesTheLogAndFailsWithAMessage) {
-    const std::string dir = makeTempDirectory();
+    const TempDirectory temporary;
+    const std::string& dir = temporary.path;
     // The menu after the first result cannot be shown: a directory has the
     // name of its picture.
     std::filesystem::create_directories(dir + "/snap/0009.png");

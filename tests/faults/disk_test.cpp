@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 
 #include "tests/faults/faultrun.h"
+#include "tests/support/casename.h"
+#include "tests/support/logrecord.h"
 #include "tests/support/runbinary.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -22,8 +24,6 @@ std::map<std::string, std::string> contents(const std::string& path) {
     return entries;
 }
 
-void writeText(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
 struct LogLimitCase {
     const char* name;
     long extraBytes;  // the size limit, beyond the header and `recordsKept` records
@@ -35,15 +35,16 @@ void PrintTo(const LogLimitCase& c, std::ostream* out) { *out << c.name; }
 class LogOnFullDisk : public testing::TestWithParam<LogLimitCase> {};
 
 TEST_P(LogOnFullDisk, EndsWithDiskFullAndKeepsWhatWasWritten) {
-    const ScratchDirectory dir;
+    const TempDirectory dir;
     const std::string header = logHeader();
     std::string keys = "dp", allRecords;
     for (int i = 0; i < 5; ++i) {
         keys += calculationKeys(unitsFor(i)) + "n";
-        allRecords += typedRecord(unitsFor(i));
+        allRecords += logRecord({.units = unitsFor(i)});
     }
-    const std::size_t recordSize = typedRecord("abc").size();
-    const std::size_t kept = GetParam().recordsKept > 0 ? header.size() + GetParam().recordsKept * recordSize : 0;
+    const std::size_t recordSize = logRecord({}).size();
+    const std::size_t kept =
+        GetParam().recordsKept > 0 ? header.size() + static_cast<std::size_t>(GetParam().recordsKept) * recordSize : 0;
     Launch launch;
     launch.directory = dir.path;
     launch.fileSizeLimitBytes = static_cast<long>(kept) + GetParam().extraBytes;
@@ -60,7 +61,7 @@ TEST_P(LogOnFullDisk, EndsWithDiskFullAndKeepsWhatWasWritten) {
 INSTANTIATE_TEST_SUITE_P(Limits, LogOnFullDisk,
                          testing::Values(LogLimitCase{"InTheHeader", 60, 0},
                                          LogLimitCase{"InTheFourthRecord", 150, 3}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         caseName);
 
 struct StartCase {
     const char* name;
@@ -77,22 +78,25 @@ class CannotStartTheLog : public testing::TestWithParam<StartCase> {};
 TEST_P(CannotStartTheLog, ReportsAndTouchesNothing) {
     const StartCase& c = GetParam();
     if (!c.namespaceSetup.empty() && !mountNamespacesWork()) GTEST_SKIP() << "no mount namespaces here";
-    const ScratchDirectory dir, snapshots;
-    writeText(dir.path + "/keep.txt", "kept\r\n");
-    ASSERT_TRUE(prepareDirectory(dir.path, c.prepare));
-    const auto before = contents(dir.path);
+    // The program's directory, and the snapshots beside it.
+    const TempDirectory scratch;
+    const std::string dir = scratch.path + "/work", snapshots = scratch.path + "/snap";
+    std::filesystem::create_directory(dir);
+    writeFile(dir + "/keep.txt", "kept\r\n");
+    ASSERT_TRUE(prepareDirectory(dir, c.prepare));
+    const auto before = contents(dir);
     Launch launch;
-    launch.directory = dir.path;
-    launch.snapshotDirectory = snapshots.path + "/snap";
+    launch.directory = dir;
+    launch.snapshotDirectory = snapshots;
     launch.namespaceSetup = c.namespaceSetup;
-    if (c.byPermissions) launch.userId = unprivilegedUser({dir.path, snapshots.path});
+    if (c.byPermissions) launch.userId = unprivilegedUser({scratch.path});
 
     const Finished run = runWithKeys(launch, "dp" + calculationKeys("mCi") + "qq ");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find(std::string("\r\n") + c.message + ReportTail), std::string::npos) << run.output;
-    EXPECT_EQ(contents(dir.path), before);
+    EXPECT_EQ(contents(dir), before);
     // The report comes before the title screen.
-    EXPECT_EQ(contents(snapshots.path + "/snap").size(), 2u);  // one picture and its text
+    EXPECT_EQ(contents(snapshots).size(), 2u);  // one picture and its text
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -104,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"DirectoryNotWritable", "chmod 555 .", "", "Path/File access error", true},
         StartCase{"ReadOnlyLog", "printf 'old log\\r\\n' >nuctemp.dat && chmod 444 nuctemp.dat", "",
                   "Path/File access error", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 struct SaveCase {
     const char* name;
@@ -122,7 +126,7 @@ class SaveFails : public testing::TestWithParam<SaveCase> {};
 TEST_P(SaveFails, ShowsTheMessageAsksAgainAndTheLogGoesOn) {
     const SaveCase& c = GetParam();
     if (!c.namespaceSetup.empty() && !mountNamespacesWork()) GTEST_SKIP() << "no mount namespaces here";
-    const ScratchDirectory dir;
+    const TempDirectory dir;
     ASSERT_TRUE(prepareDirectory(dir.path, c.prepare));
     Launch launch;
     launch.directory = dir.path;
@@ -140,8 +144,8 @@ TEST_P(SaveFails, ShowsTheMessageAsksAgainAndTheLogGoesOn) {
                                                      std::string(71 - std::string(c.message).size(), ' ') &&
                     snapshotRow(snapshot, 20).rfind("         Name of File ( extension will be .txt )? ", 0) == 0);
     EXPECT_TRUE(reported) << "no save screen with \"" << c.message << "\" at row 22 and the name asked again";
-    EXPECT_EQ(readFile(dir.path + "/good.txt"), logHeader() + typedRecord("abc"));
-    EXPECT_EQ(readFile(dir.path + "/nuctemp.dat"), logHeader() + typedRecord("abc") + typedRecord("def"));
+    EXPECT_EQ(readFile(dir.path + "/good.txt"), logHeader() + logRecord({.units = "abc"}));
+    EXPECT_EQ(readFile(dir.path + "/nuctemp.dat"), logHeader() + logRecord({.units = "abc"}) + logRecord({.units = "def"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -156,6 +160,6 @@ INSTANTIATE_TEST_SUITE_P(
                  "", "full/a", "Disk full", false},
         SaveCase{"DirectoryNotWritable", "", "mkdir locked && chmod 555 locked", "locked/a",
                  "Path/File access error", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 }  // namespace

@@ -1,19 +1,15 @@
 #include "tests/faults/faultrun.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
@@ -41,8 +37,11 @@ using namespace std::chrono_literals;
     }
     std::vector<std::string> arguments = {NUCLIVO_BINARY, "--batch"};
     if (!launch.snapshotDirectory.empty()) {
+        // Named from the program's directory, entered before the user
+        // changes: that user may not search the directories above it.
         arguments.push_back("--snapshots");
-        arguments.push_back(launch.snapshotDirectory);
+        arguments.push_back(
+            std::filesystem::path(launch.snapshotDirectory).lexically_relative(launch.directory).string());
     }
     if (!launch.namespaceSetup.empty()) {
         // sh -c SCRIPT DIR nuclivo ARGS...: $0 is the directory, "$@" the program.
@@ -141,32 +140,6 @@ Finished RunningNuclivo::finish(int timeoutMs) {
     return finished;
 }
 
-ScratchDirectory::ScratchDirectory() : path(makeTempDirectory()) {}
-
-ScratchDirectory::~ScratchDirectory() {
-    std::error_code error;
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, error);
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(path, error))
-        if (entry.is_directory(error)) std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                                                    std::filesystem::perm_options::add, error);
-    std::filesystem::remove_all(path, error);
-}
-
-std::vector<std::string> snapshotTexts(const std::string& directory) {
-    std::vector<std::string> names, texts;
-    if (DIR* dir = opendir(directory.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name.size() > 4 && name.substr(name.size() - 4) == ".txt")
-                names.push_back(name);
-        }
-        closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    for (const auto& name : names) texts.push_back(readFile(directory + "/" + name));
-    return texts;
-}
-
 bool prepareDirectory(const std::string& directory, const std::string& commands) {
     return commands.empty() || std::system(("cd '" + directory + "' && " + commands).c_str()) == 0;
 }
@@ -193,30 +166,11 @@ bool mountNamespacesWork() {
     return works;
 }
 
-std::string logHeader() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char date[32];
-    std::snprintf(date, sizeof date, "%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
-    return std::string(28, ' ') + "NUCLIVO VERSION 1.0\r\n\r\n" + date + "\r\n\r\n" +
-           "Start Date    End Date      Decay Length  Half Life     Remaining\r\n";
-}
-
-std::string typedRecord(const std::string& units) {
-    const auto spaces = [](int count) { return std::string(static_cast<std::size_t>(count), ' '); };
-    return std::string(68, '-') + "\r\n" +
-           "Half-life:" + spaces(4) + " 14.3 " + spaces(8) + "length of Decay:" + spaces(12) + " 14.3 \r\n" +
-           "Startdate:" + spaces(4) + spaces(13) + spaces(1) + "Starting Activity:" + spaces(10) + " 100 " +
-           spaces(9) + units + "\r\n" +
-           "End Date:" + spaces(5) + "manual entry " + spaces(1) + "Remaining activity:" + spaces(9) +
-           " 50.00345 " + spaces(4) + units + "\r\n";
-}
-
 std::string calculationKeys(const std::string& units) { return "100\r" + units + "\rt14.3\r"; }
 
 std::string unitsFor(int index) {
     static const std::string symbols = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     const int base = static_cast<int>(symbols.size());
-    return {symbols[index / (base * base) % base], symbols[index / base % base], symbols[index % base]};
+    const auto symbol = [&](int value) { return symbols[static_cast<std::size_t>(value % base)]; };
+    return {symbol(index / (base * base)), symbol(index / base), symbol(index)};
 }

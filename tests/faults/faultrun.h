@@ -9,7 +9,7 @@
 
 struct Launch {
     std::string directory;        // the current directory of the program
-    std::string snapshotDirectory;  // --snapshots DIR, none when empty
+    std::string snapshotDirectory;  // --snapshots DIR (an absolute path), none when empty
     long fileSizeLimitBytes = 0;  // RLIMIT_FSIZE, none when 0
     // Shell commands run first in a private mount namespace, in `directory`;
     // the program is then started in `directory` as the namespace sees it.
@@ -47,20 +47,9 @@ private:
     void drainOutput();
 };
 
-// A new empty directory under /tmp, removed with everything in it at the end.
-struct ScratchDirectory {
-    ScratchDirectory();
-    ~ScratchDirectory();
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-    std::string path;
-};
-
 // Runs to the end with `keys` as the whole input.
 Finished runWithKeys(const Launch& launch, const std::string& keys);
 
-// The text snapshots in `directory`, in order.
-std::vector<std::string> snapshotTexts(const std::string& directory);
 // Runs shell `commands` in `directory` (nothing when empty); false when they fail.
 bool prepareDirectory(const std::string& directory, const std::string& commands);
 
@@ -70,11 +59,8 @@ bool mountNamespacesWork();
 // (nobody, given `directories`); otherwise the test's own user.
 int unprivilegedUser(const std::vector<std::string>& directories);
 
-// The expected log bytes: the header of today, and the record of half-life
-// 14.3 (key P), starting activity 100 and a typed period of 14.3 days in `units`.
-std::string logHeader();
-std::string typedRecord(const std::string& units);
-// The keys of that calculation from the activity prompt to the result.
+// The keys of the calculation LoggedCalculation stands for by default
+// (tests/support/logrecord.h), in `units`, from the activity prompt to the result.
 std::string calculationKeys(const std::string& units);
 // Three-character units, different for every `index` below 238328.
 std::string unitsFor(int index);

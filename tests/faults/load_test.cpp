@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "tests/faults/faultrun.h"
+#include "tests/support/logrecord.h"
 #include "tests/support/runbinary.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -22,7 +24,7 @@ Finished runCalculations(const std::string& directory, int count) {
 }
 
 TEST(Load, TenThousandCalculationsAreLoggedByteForByte) {
-    const ScratchDirectory dir;
+    const TempDirectory dir;
     const std::string headerBefore = logHeader();
     const Finished run = runCalculations(dir.path, 10000);
     ASSERT_FALSE(run.timedOut);
@@ -30,7 +32,7 @@ TEST(Load, TenThousandCalculationsAreLoggedByteForByte) {
 
     const std::string log = readFile(dir.path + "/nuctemp.dat");
     std::string expected = log.rfind(headerBefore, 0) == 0 ? headerBefore : logHeader();  // midnight
-    for (int i = 0; i < 10000; ++i) expected += typedRecord(unitsFor(i));
+    for (int i = 0; i < 10000; ++i) expected += logRecord({.units = unitsFor(i)});
     EXPECT_EQ(log.size(), expected.size());
     if (log != expected) {  // not EXPECT_EQ, which would print megabytes
         std::size_t at = 0;
@@ -44,7 +46,7 @@ TEST(Load, MemoryStaysFlatFromOneThousandToTenThousandCalculations) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's quarantine keeps freed memory";
 #endif
-    const ScratchDirectory first, second;
+    const TempDirectory first, second;
     const Finished small = runCalculations(first.path, 1000);
     const Finished large = runCalculations(second.path, 10000);
     ASSERT_EQ(small.status, 0);

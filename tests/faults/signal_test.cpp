@@ -5,7 +5,10 @@
 #include <csignal>
 
 #include "tests/faults/faultrun.h"
+#include "tests/support/casename.h"
+#include "tests/support/logrecord.h"
 #include "tests/support/runbinary.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -19,7 +22,7 @@ void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
 class EndedBySignal : public testing::TestWithParam<SignalCase> {};
 
 TEST_P(EndedBySignal, KeepsEveryRecordShown) {
-    const ScratchDirectory dir;
+    const TempDirectory dir;
     Launch launch;
     launch.directory = dir.path;
     launch.snapshotDirectory = dir.path + "/snap";
@@ -31,12 +34,12 @@ TEST_P(EndedBySignal, KeepsEveryRecordShown) {
     const Finished finished = run.finish(20000);
     ASSERT_FALSE(finished.timedOut);
     EXPECT_EQ(finished.status, 128 + GetParam().signalNumber) << finished.output;
-    EXPECT_EQ(readFile(dir.path + "/nuctemp.dat"), logHeader() + typedRecord("abc") + typedRecord("def"));
+    EXPECT_EQ(readFile(dir.path + "/nuctemp.dat"), logHeader() + logRecord({.units = "abc"}) + logRecord({.units = "def"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndedBySignal,
                          testing::Values(SignalCase{"Sigkill", SIGKILL}, SignalCase{"Sigterm", SIGTERM},
                                          SignalCase{"Sighup", SIGHUP}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         caseName);
 
 }  // namespace

@@ -15,13 +15,15 @@ template <typename Paint>
 void paintCell(Console& console, int row, int column, Paint paint) {
     const int height = cellHeight(console);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < 8; ++x) pixelAt(console, column * 8 + x, row * height + y) = paint(x, y);
+        for (int x = 0; x < 8; ++x)
+            pixelAt(console, column * 8 + x, row * height + y) = static_cast<std::uint8_t>(paint(x, y));
 }
 
 void drawGlyph(Console& console, int row, int column, std::uint8_t code, std::uint8_t fg, std::uint8_t bg) {
     const bool tall = cellHeight(console) == 14;
     paintCell(console, row, column, [&](int x, int y) {
-        const std::uint8_t bits = tall ? console.font->glyph14[code][y] : console.font->glyph8[code][y];
+        const auto line = static_cast<std::size_t>(y);
+        const std::uint8_t bits = tall ? console.font->glyph14[code][line] : console.font->glyph8[code][line];
         return (bits & (0x80 >> x)) ? fg : bg;
     });
 }

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdio>
 #include <stdexcept>
 #include <string>
 
 #include "frontends/shared/cp437.h"
 #include "frontends/shared/psffont.h"
+#include "tests/support/filebytes.h"
+#include "tests/support/tempdir.h"
 #include "tests/support/testconsole.h"
 
 namespace {
@@ -51,7 +52,8 @@ TEST(ConsoleFont, HasGlyphsForEveryDrawnCode) {
     EXPECT_TRUE(blank(font.glyph8[0]));
     EXPECT_TRUE(blank(font.glyph8[32]));
     EXPECT_TRUE(blank(font.glyph14[0]));
-    for (int code : {1, 16, 17, 65, 158, 169, 177, 219, 220, 225, 231, 236, 239, 240, 252}) {
+    const std::size_t drawnCodes[] = {1, 16, 17, 65, 158, 169, 177, 219, 220, 225, 231, 236, 239, 240, 252};
+    for (const std::size_t code : drawnCodes) {
         EXPECT_FALSE(blank(font.glyph8[code])) << code;
         EXPECT_FALSE(blank(font.glyph14[code])) << code;
     }
@@ -82,12 +84,10 @@ TEST(ConsoleFont, MissingFileNamesThePackage) {
 }
 
 TEST(ConsoleFont, RefusesAFileThatIsNoFont) {
-    const std::string path = testing::TempDir() + "notafont.psf";
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    std::fputs("plain text, not a font", file);
-    std::fclose(file);
+    const TempDirectory dir;
+    const std::string path = dir.path + "/notafont.psf";
+    writeFile(path, "plain text, not a font");
     EXPECT_THROW(loadConsoleFont(path, path), std::runtime_error);
-    std::remove(path.c_str());
 }
 
 }  // namespace

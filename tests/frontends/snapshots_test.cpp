@@ -12,16 +12,12 @@
 #include <vector>
 
 #include "console/console.h"
+#include "tests/support/filebytes.h"
+#include "tests/support/nulldisplay.h"
+#include "tests/support/tempdir.h"
 #include "tests/support/testconsole.h"
 
 namespace {
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 struct PngImage {
     png_uint_32 width = 0, height = 0;
@@ -66,10 +62,10 @@ PngImage readPng(const std::string& path) {
 // Code points per line of a UTF-8 text.
 std::vector<int> lineLengths(const std::string& text) {
     std::vector<int> lengths{0};
-    for (unsigned char byte : text) {
+    for (const char byte : text) {
         if (byte == '\n')
             lengths.push_back(0);
-        else if ((byte & 0xC0) != 0x80)
+        else if ((static_cast<unsigned char>(byte) & 0xC0) != 0x80)
             ++lengths.back();
     }
     return lengths;
@@ -77,10 +73,8 @@ std::vector<int> lineLengths(const std::string& text) {
 
 class Snapshots : public testing::Test {
 protected:
-    std::string directory = testing::TempDir() + "nuclivo_snapshots_" +
-                            testing::UnitTest::GetInstance()->current_test_info()->name();
-    void SetUp() override { std::filesystem::remove_all(directory); }
-    void TearDown() override { std::filesystem::remove_all(directory); }
+    const TempDirectory temporary;
+    const std::string directory = temporary.path + "/snapshots";
 };
 
 TEST_F(Snapshots, PngIsTheSurfaceThroughThePalette) {
@@ -99,7 +93,7 @@ TEST_F(Snapshots, PngIsTheSurfaceThroughThePalette) {
     EXPECT_EQ(image.height, 350u);
     EXPECT_EQ(image.colourType, PNG_COLOR_TYPE_PALETTE);
     ASSERT_EQ(image.palette.size(), 16u);
-    for (int entry = 0; entry < 16; ++entry) {
+    for (std::size_t entry = 0; entry < 16; ++entry) {
         const std::uint32_t rgb = displayValueRgb(console.palette[entry]);
         EXPECT_EQ(image.palette[entry].red, rgb >> 16) << entry;
         EXPECT_EQ(image.palette[entry].green, (rgb >> 8) & 0xFF) << entry;
@@ -127,7 +121,7 @@ TEST_F(Snapshots, TextIs43LinesOf80Characters) {
         const std::vector<int> lengths = lineLengths(frame);
         ASSERT_EQ(lengths.size(), 44u);  // 43 lines, each ended by '\n'
         EXPECT_EQ(lengths.back(), 0);
-        for (int line = 0; line < 43; ++line) EXPECT_EQ(lengths[line], 80) << line;
+        for (std::size_t line = 0; line < 43; ++line) EXPECT_EQ(lengths[line], 80) << line;
     }
     std::istringstream lines(frameText(graphics));
     std::vector<std::string> line(43);
@@ -138,7 +132,7 @@ TEST_F(Snapshots, TextIs43LinesOf80Characters) {
 }
 
 // Records what reaches the wrapped display.
-class RecordingDisplay : public Display {
+class RecordingDisplay : public NullDisplay {
 public:
     explicit RecordingDisplay(std::vector<std::string>& calls) : calls_(calls) {}
     void present(const Console&) override { calls_.push_back("present"); }
@@ -193,7 +187,6 @@ TEST_F(Snapshots, WritesEachNewScreenOnceAndForwards) {
 TEST_F(Snapshots, UnwritableDirectoryIsAClearError) {
     std::ofstream(directory) << "a file where the directory should be";
     EXPECT_THROW(withSnapshots(nullptr, directory + "/sub"), std::runtime_error);
-    std::filesystem::remove(directory);
 }
 
 }  // namespace

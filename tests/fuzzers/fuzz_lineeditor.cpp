@@ -10,31 +10,23 @@
 #include "console/console.h"
 #include "console/lineinput.h"
 #include "system/runerror.h"
-#include "frontends/shared/psffont.h"
+#include "tests/support/testconsole.h"
 
 namespace {
 
 constexpr int AnchorRow = 10, AnchorColumn = 40;
 
-// Whether the cell at `index` cells after the anchor holds `character`'s
-// glyph in any colour on colour 0.
-bool cellShows(const Console& console, int index, std::uint8_t character) {
+// Whether the cell `index` cells after the anchor shows `character`.
+bool cellAfterAnchorShows(const Console& console, int index, std::uint8_t character) {
     const int cell = (AnchorRow - 1) * TextColumns + AnchorColumn - 1 + index;
-    const int x0 = cell % TextColumns * 8, y0 = cell / TextColumns * 8;
-    const auto& glyph = console.font->glyph8[character];
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x)
-            if ((pixelAt(console, x0 + x, y0 + y) != 0) != ((glyph[y] & (0x80 >> x)) != 0))
-                return false;
-    return true;
+    return cellShows(console, cell / TextColumns + 1, cell % TextColumns + 1, character);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const Font font = loadConsoleFont();
     Console console;
-    initConsole(console, &font, nullptr);
+    initConsole(console, &testFont(), nullptr);
     setTextSize(console, 80, 43);
     setScreenMode(console);
     resetTextWindow(console);
@@ -55,14 +47,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (console.cursorColumn < 1 || console.cursorColumn > 81) std::abort();
     // 255 characters from row 10, column 40 end on row 13: nothing scrolls.
     for (std::size_t index = 0; index < text.size(); ++index)
-        if (!cellShows(console, static_cast<int>(index), static_cast<std::uint8_t>(text[index]))) std::abort();
+        if (!cellAfterAnchorShows(console, static_cast<int>(index), static_cast<std::uint8_t>(text[index])))
+            std::abort();
     // After the text, every pixel to the end of the screen is blank.
     const int end = (AnchorRow - 1) * TextColumns + AnchorColumn - 1 + static_cast<int>(text.size());
     const int endX = end % TextColumns * 8, endY = end / TextColumns * 8;
-    static const std::string zeros(SurfaceWidth * SurfaceHeight, '\0');
+    static const std::string zeros(static_cast<std::size_t>(SurfaceWidth * SurfaceHeight), '\0');
     for (int y = endY; y < endY + 8; ++y)
-        if (std::memcmp(&pixelAt(console, endX, y), zeros.data(), SurfaceWidth - endX) != 0) std::abort();
-    const std::size_t below = static_cast<std::size_t>(endY + 8) * SurfaceWidth;
+        if (std::memcmp(&pixelAt(console, endX, y), zeros.data(), static_cast<std::size_t>(SurfaceWidth - endX)) != 0) std::abort();
+    const auto below = static_cast<std::size_t>((endY + 8) * SurfaceWidth);
     if (std::memcmp(console.pixels.data() + below, zeros.data(), console.pixels.size() - below) != 0) std::abort();
     return 0;
 }

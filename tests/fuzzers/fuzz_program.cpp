@@ -9,35 +9,24 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/program.h"
 #include "console/console.h"
-#include "console/display.h"
 #include "system/runerror.h"
 #include "frontends/shared/keydecoder.h"
-#include "frontends/shared/psffont.h"
+#include "tests/support/filebytes.h"
+#include "tests/support/nulldisplay.h"
+#include "tests/support/tempdir.h"
+#include "tests/support/testconsole.h"
 
 namespace {
 
-// Whether the cells of `row` from `column` (from 1) show `text` in the 8 x 8 font.
-bool rowShows(const Console& console, int row, int column, const std::string& text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto& glyph = console.font->glyph8[static_cast<std::uint8_t>(text[i])];
-        const int x0 = (column - 1 + static_cast<int>(i)) * 8, y0 = (row - 1) * 8;
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x)
-                if ((pixelAt(console, x0 + x, y0 + y) != 0) != ((glyph[y] & (0x80 >> x)) != 0)) return false;
-    }
-    return true;
-}
-
 // Keys from the fuzzer's bytes, one decoded key at a time; counts the
 // result screens the program shows.
-class ScriptDisplay : public Display {
+class ScriptDisplay : public NullDisplay {
 public:
     ScriptDisplay(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
     void present(const Console& console) override { notice(console); }
@@ -48,12 +37,8 @@ public:
         for (Key& key : keys)  // saved copies stay in the work directory
             if (key.character == '/' || key.character == '\\') key.character = '_';
         console.keys.insert(console.keys.end(), keys.begin(), keys.end());
-        if (console.keys.empty() && timeoutMs != 0) requestBreak();
+        NullDisplay::collectKeys(console, timeoutMs);
     }
-    void beep() override {}
-    void idle(Console&, double) override {}
-    double pauseIterationMs() const override { return 0; }
-    bool interactive() const override { return false; }
     void restore(const Console& console) override { notice(console); }
 
     int resultsShown = 0;
@@ -114,25 +99,23 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     argumentPointers.push_back(nullptr);
     *argv = argumentPointers.data();
 
-    char pattern[] = "/tmp/nuclivo-fuzz-XXXXXX";
-    if (!mkdtemp(pattern) || chdir(pattern) != 0) std::abort();
+    // Removed at the end of the run (libFuzzer ends with exit()).
+    static const TempDirectory work;
+    if (chdir(work.path.c_str()) != 0) std::abort();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const Font font = loadConsoleFont();
     ScriptDisplay display(data, size);
     Console console;
-    initConsole(console, &font, &display);
+    initConsole(console, &testFont(), &display);
     clearBreakRequest();
     runProgram(console);
     clearBreakRequest();
 
-    std::ifstream log("nuctemp.dat", std::ios::binary);
-    std::stringstream bytes;
-    bytes << log.rdbuf();
+    std::istringstream log(readFile("nuctemp.dat"));
     int lines = 0, records = 0;
-    for (std::string line; std::getline(bytes, line);) {
+    for (std::string line; std::getline(log, line);) {
         ++lines;
         if (line.rfind(std::string(68, '-'), 0) == 0) ++records;
     }

@@ -3,14 +3,13 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "app/title.h"
 #include "frontends/snapshots/snapshots.h"
 #include "tests/graphics/pixels.h"
+#include "tests/support/filebytes.h"
+#include "tests/support/tempdir.h"
 #include "tests/support/testconsole.h"
 
 namespace {
@@ -132,24 +131,18 @@ TEST(DrawEmblem, LabelBandHidesNoYellow) {
         for (int x = 224; x <= 423; ++x) ASSERT_NE(pixelAt(console, x, y), Yellow) << x << "," << y;
 }
 
-std::string fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The whole picture, palette included, against a paletted PNG kept with the
 // tests. NUCLIVO_UPDATE_GOLDEN=1 writes it afresh (look at it before committing).
 TEST(ShowTitle, MatchesTheGoldenPicture) {
     const std::string golden = NUCLIVO_SOURCE_DIR "/tests/graphics/title.png";
     const Console console = titleScreen();
     if (std::getenv("NUCLIVO_UPDATE_GOLDEN")) writeFramePng(console, golden);
-    const std::string written =
-        (std::filesystem::temp_directory_path() / "nuclivo_title_test.png").string();
+    const TempDirectory dir;
+    const std::string written = dir.path + "/title.png";
     writeFramePng(console, written);
-    const std::string expected = fileBytes(golden);
+    const std::string expected = readFile(golden);
     ASSERT_FALSE(expected.empty()) << golden;
-    EXPECT_TRUE(fileBytes(written) == expected) << "the title screen differs from " << golden;
-    std::filesystem::remove(written);
+    EXPECT_TRUE(readFile(written) == expected) << "the title screen differs from " << golden;
 }
 
 }  // namespace

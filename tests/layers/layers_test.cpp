@@ -2,8 +2,6 @@
 // below it, and only the front end that needs a system library includes it.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +10,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -90,10 +90,8 @@ TEST(Layers, NoFileIncludesALayerAboveItsOwn) {
 }
 
 TEST(Layers, TheCheckFindsAnIncludeThatPointsUpOrSideways) {
-    std::string tmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
-    tmp += "/nuclivo-layers-XXXXXX";
-    ASSERT_NE(mkdtemp(tmp.data()), nullptr);
-    const fs::path root = tmp;
+    const TempDirectory tree;
+    const fs::path root = tree.path;
     const auto write = [&](const std::string& path, const std::string& text) {
         fs::create_directories((root / path).parent_path());
         std::ofstream(root / path) << text;
@@ -108,7 +106,6 @@ TEST(Layers, TheCheckFindsAnIncludeThatPointsUpOrSideways) {
     EXPECT_EQ(found, (std::vector<std::string>{"console/console.cpp: app/program.h", "decay/halflife.cpp: help/help.h",
                                                "frontends/batch/batch.cpp: <SDL.h>",
                                                "frontends/batch/batch.cpp: frontends/terminal/terminal.h"}));
-    fs::remove_all(root);
 }
 
 }  // namespace

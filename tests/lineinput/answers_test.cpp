@@ -36,6 +36,8 @@ struct NumberCase {
     Messages messages;  // none: accepted
 };
 
+void PrintTo(const NumberCase& c, std::ostream* out) { *out << ::testing::PrintToString(c.typed); }
+
 class NumberAnswer : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(NumberAnswer, IsReadOrRejected) {
@@ -74,6 +76,8 @@ struct TextCase {
     std::string answer;  // after a retyped "ok" when rejected
     Messages messages;
 };
+
+void PrintTo(const TextCase& c, std::ostream* out) { *out << ::testing::PrintToString(c.typed); }
 
 class TextAnswer : public ::testing::TestWithParam<TextCase> {};
 

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/display.h"
 #include "console/keys.h"
 #include "console/lineinput.h"
 #include "system/runerror.h"
 #include "tests/lineinput/screenrows.h"
+#include "tests/support/nulldisplay.h"
 #include "tests/support/testconsole.h"
 
 namespace {
@@ -94,6 +94,13 @@ struct RecordCase {
     std::string text;
     int beeps;
 };
+
+void PrintTo(const RecordCase& c, std::ostream* out) {
+    if (isExtended(c.key))
+        *out << "scan code " << int{c.key.scanCode};
+    else
+        *out << "character " << int{c.key.character};
+}
 
 class KeyRecord : public ::testing::TestWithParam<RecordCase> {};
 
@@ -190,18 +197,10 @@ TEST(Grouping, AGroupPastTheLimitIsRefusedWhole) {
 }
 
 // A front end that records row 5 at every frame it is asked to show.
-class RecordingDisplay : public Display {
+class RecordingDisplay : public NullDisplay {
 public:
     std::vector<std::string> frames;
     void present(const Console& console) override { frames.push_back(rowText(console, EditRow)); }
-    void collectKeys(Console& console, int timeoutMs) override {
-        if (timeoutMs != 0 && console.keys.empty()) requestBreak();  // the end of input
-    }
-    void beep() override {}
-    void idle(Console&, double) override {}
-    double pauseIterationMs() const override { return 0; }
-    bool interactive() const override { return false; }
-    void restore(const Console&) override {}
 };
 
 class Frames : public ::testing::Test {
@@ -254,6 +253,10 @@ struct StopCase {
     bool fromFrontEnd;  // Ctrl+Break requested by the front end
     int row, column;
 };
+
+void PrintTo(const StopCase& c, std::ostream* out) {
+    *out << ::testing::PrintToString(c.typed) << (c.fromFrontEnd ? " then Ctrl+Break" : "");
+}
 
 class Stop : public ::testing::TestWithParam<StopCase> {
 protected:

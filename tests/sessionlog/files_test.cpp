@@ -9,7 +9,9 @@
 
 #include "system/runerror.h"
 #include "system/files.h"
-#include "tests/sessionlog/tempdir.h"
+#include "tests/sessionlog/resourcelimit.h"
+#include "tests/support/filebytes.h"
+#include "tests/support/tempdirtest.h"
 
 namespace {
 
@@ -78,7 +80,7 @@ struct OpenCase {
 
 TEST_F(FileLayerTest, FailuresOfTheSystemBecomeRunErrors) {
     std::filesystem::create_directory("d");
-    writeFileBytes("f.txt", "x");
+    writeFile("f.txt", "x");
     const OpenCase cases[] = {
         {"create in a missing directory", [] { return openForOutput("zz/q.txt"); }, 76},
         {"create below a plain file", [] { return openForOutput("f.txt/q.txt"); }, 76},
@@ -119,7 +121,7 @@ TEST_F(FileLayerTest, AShortWriteIsDiskFullAndClosesTheFile) {
     EXPECT_EQ(number, 61);
     EXPECT_EQ(file->descriptor, -1);
     EXPECT_NO_THROW(closeFile(file));
-    EXPECT_EQ(fileBytes("big.txt"), std::string(10, 'x'));
+    EXPECT_EQ(readFile("big.txt"), std::string(10, 'x'));
 }
 
 struct LinesCase {
@@ -143,7 +145,7 @@ TEST_F(FileLayerTest, ReadsLinesEndedByCarriageReturns) {
         {"CR LF split between blocks", blockLine + "\r\nn\r\n", {blockLine, "n"}},
     };
     for (const LinesCase& c : cases) {
-        writeFileBytes("in.txt", c.bytes);
+        writeFile("in.txt", c.bytes);
         TextFile* file = openForInput("in.txt");
         std::vector<std::string> lines;
         for (std::string line; readLine(*file, line);) lines.push_back(line);
@@ -155,35 +157,35 @@ TEST_F(FileLayerTest, ReadsLinesEndedByCarriageReturns) {
 TEST_F(FileLayerTest, WritesAreBufferedUntilFlushed) {
     TextFile* file = openForOutput("out.txt");
     writeBytes(*file, "abc");
-    EXPECT_EQ(fileBytes("out.txt"), "");
+    EXPECT_EQ(readFile("out.txt"), "");
     flushFile(*file);
-    EXPECT_EQ(fileBytes("out.txt"), "abc");
+    EXPECT_EQ(readFile("out.txt"), "abc");
     writeBytes(*file, std::string(600, 'z'));  // more than the buffer holds goes out at once
-    EXPECT_EQ(fileBytes("out.txt").size(), 603u);
+    EXPECT_EQ(readFile("out.txt").size(), 603u);
     closeFile(file);
     EXPECT_EQ(file, nullptr);
     TextFile* appended = openForAppend("out.txt");
     writeBytes(*appended, "\x1a" "end");
     closeFile(appended);
-    EXPECT_EQ(fileBytes("out.txt"), "abc" + std::string(600, 'z') + "\x1a" "end");
+    EXPECT_EQ(readFile("out.txt"), "abc" + std::string(600, 'z') + "\x1a" "end");
 }
 
 TEST_F(FileLayerTest, AReplacementTakesThePlaceOfTheFileOnlyWhenCommitted) {
-    writeFileBytes("t.txt", "old");
+    writeFile("t.txt", "old");
     TextFile* file = openReplacement("t.txt");
     writeBytes(*file, "new");
     flushFile(*file);
-    EXPECT_EQ(fileBytes("t.txt"), "old");
+    EXPECT_EQ(readFile("t.txt"), "old");
     commitReplacement(file);
     EXPECT_EQ(file, nullptr);
-    EXPECT_EQ(fileBytes("t.txt"), "new");
+    EXPECT_EQ(readFile("t.txt"), "new");
     EXPECT_EQ(directoryEntries(), std::vector<std::string>{"t.txt"});
 
     TextFile* dropped = openReplacement("t.txt");
     writeBytes(*dropped, "lost");
     flushFile(*dropped);
     closeFile(dropped);
-    EXPECT_EQ(fileBytes("t.txt"), "new");
+    EXPECT_EQ(readFile("t.txt"), "new");
     EXPECT_EQ(directoryEntries(), std::vector<std::string>{"t.txt"});
 }
 
@@ -198,15 +200,15 @@ TEST_F(FileLayerTest, ANewReplacementGetsTheUsualPermissions) {
 }
 
 TEST_F(FileLayerTest, ClosingEverythingWritesBuffersAndDropsReplacements) {
-    writeFileBytes("t.txt", "old");
+    writeFile("t.txt", "old");
     TextFile* plain = openForOutput("plain.txt");
     writeBytes(*plain, "kept");
     TextFile* replacement = openReplacement("t.txt");
     writeBytes(*replacement, "half");
     flushFile(*replacement);
     closeAllFiles();
-    EXPECT_EQ(fileBytes("plain.txt"), "kept");
-    EXPECT_EQ(fileBytes("t.txt"), "old");
+    EXPECT_EQ(readFile("plain.txt"), "kept");
+    EXPECT_EQ(readFile("t.txt"), "old");
     EXPECT_EQ(directoryEntries(), (std::vector<std::string>{"plain.txt", "t.txt"}));
     EXPECT_NO_THROW(closeFile(plain));  // already closed: ignored
     EXPECT_EQ(plain, nullptr);

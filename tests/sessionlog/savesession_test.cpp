@@ -6,12 +6,14 @@
 #include <csignal>
 #include <functional>
 
-#include "console/display.h"
 #include "system/runerror.h"
 #include "system/files.h"
 #include "sessionlog/savesession.h"
 #include "sessionlog/sessionlog.h"
-#include "tests/sessionlog/tempdir.h"
+#include "tests/sessionlog/resourcelimit.h"
+#include "tests/support/filebytes.h"
+#include "tests/support/nulldisplay.h"
+#include "tests/support/tempdirtest.h"
 #include "tests/support/testconsole.h"
 
 namespace {
@@ -57,7 +59,7 @@ protected:
     // Root passes every permission check; run as nobody instead.
     bool runAsUnprivileged() {
         if (geteuid() != 0) return true;
-        std::filesystem::permissions(directory, std::filesystem::perms::all);
+        std::filesystem::permissions(directory.path, std::filesystem::perms::all);
         droppedRoot = seteuid(65534) == 0;
         return droppedRoot;
     }
@@ -67,18 +69,10 @@ protected:
 };
 
 // Keeps what row 22 showed each time the screen was presented.
-class MessageRowRecorder : public Display {
+class MessageRowRecorder : public NullDisplay {
 public:
     std::vector<std::string> shown;
     void present(const Console& console) override { shown.push_back(trimmedRow(console, 22)); }
-    void collectKeys(Console& console, int timeoutMs) override {
-        if (console.keys.empty() && timeoutMs != 0) requestBreak();
-    }
-    void beep() override {}
-    void idle(Console&, double) override {}
-    double pauseIterationMs() const override { return 0; }
-    bool interactive() const override { return false; }
-    void restore(const Console&) override {}
 };
 
 struct SizeCase {
@@ -94,13 +88,13 @@ TEST_P(SaveSizeTest, CopiesTheLogWithAMarkPerLine) {
     const SizeCase& c = GetParam();
     startLog(c.records);
     save("copy\r");
-    const std::string logBytes = fileBytes("nuctemp.dat");
+    const std::string logBytes = readFile("nuctemp.dat");
     EXPECT_EQ(lineCount(logBytes), c.lines);
-    EXPECT_EQ(fileBytes("copy.txt"), logBytes);
+    EXPECT_EQ(readFile("copy.txt"), logBytes);
     EXPECT_EQ(trimmedRow(console, 10), Indent + "            Save Curent Session To a Text File");
     EXPECT_EQ(trimmedRow(console, 20), Indent + "Savingcopy.txt");
     // The mark row ends at column 80; later lines keep their mark there.
-    EXPECT_EQ(trimmedRow(console, 24), Indent + std::string(std::min(c.lines, 71), Mark));
+    EXPECT_EQ(trimmedRow(console, 24), Indent + std::string(static_cast<std::size_t>(std::min(c.lines, 71)), Mark));
     EXPECT_EQ(trimmedRow(console, 30), Indent + "copy.txt    Saved");
     EXPECT_EQ(trimmedRow(console, 22), "");
     EXPECT_EQ(console.foreground, 9);
@@ -111,12 +105,12 @@ TEST_P(SaveSizeTest, CopiesTheLogWithAMarkPerLine) {
 INSTANTIATE_TEST_SUITE_P(Sizes, SaveSizeTest,
                          ::testing::Values(SizeCase{0, 5}, SizeCase{3, 17}, SizeCase{16, 69},
                                            SizeCase{17, 73}, SizeCase{100, 405}),
-                         [](const auto& info) { return std::to_string(info.param.records); });
+                         [](const auto& testCase) { return std::to_string(testCase.param.records); });
 
 TEST_F(SaveTest, AsksAgainForAnEmptyNameOrOneOfNineCharacters) {
     startLog(1);
     save("abcdefghi\r\rAbCdEfGh\r");
-    EXPECT_EQ(fileBytes("AbCdEfGh.txt"), fileBytes("nuctemp.dat"));
+    EXPECT_EQ(readFile("AbCdEfGh.txt"), readFile("nuctemp.dat"));
     EXPECT_EQ(directoryEntries(), (std::vector<std::string>{"AbCdEfGh.txt", "nuctemp.dat"}));
     EXPECT_EQ(trimmedRow(console, 20), Indent + "SavingAbCdEfGh.txt");
     EXPECT_EQ(trimmedRow(console, 30), Indent + "AbCdEfGh.txt    Saved");
@@ -125,16 +119,16 @@ TEST_F(SaveTest, AsksAgainForAnEmptyNameOrOneOfNineCharacters) {
 TEST_F(SaveTest, ASecondSaveHoldsTheFirstAndWhatCameAfter) {
     startLog(3);
     save("one\r");
-    const std::string first = fileBytes("one.txt");
+    const std::string first = readFile("one.txt");
     addRecord(3);
     addRecord(4);
-    writeFileBytes("two.txt", "an older file of that name");
+    writeFile("two.txt", "an older file of that name");
     save("two\r");
-    const std::string second = fileBytes("two.txt");
-    EXPECT_EQ(second, fileBytes("nuctemp.dat"));
+    const std::string second = readFile("two.txt");
+    EXPECT_EQ(second, readFile("nuctemp.dat"));
     EXPECT_EQ(lineCount(second), 25);
     EXPECT_EQ(second.substr(0, first.size()), first);
-    EXPECT_EQ(fileBytes("one.txt"), first);
+    EXPECT_EQ(readFile("one.txt"), first);
     EXPECT_EQ(trimmedRow(console, 24), Indent + std::string(25, Mark));
 }
 
@@ -142,8 +136,8 @@ TEST_F(SaveTest, ACopyIsByteForByteWhateverTheUnitHolds) {
     openSessionLog(console, log);
     appendRecord(console, log, DecayRecord{1.0f, 2.0f, "01\x1a" "0194", 3.0f, "\x1a" "Ci", "010294", 4.0f});
     save("eof\r");
-    EXPECT_EQ(fileBytes("eof.txt"), fileBytes("nuctemp.dat"));
-    EXPECT_EQ(lineCount(fileBytes("eof.txt")), 9);
+    EXPECT_EQ(readFile("eof.txt"), readFile("nuctemp.dat"));
+    EXPECT_EQ(lineCount(readFile("eof.txt")), 9);
 }
 
 struct FailureCase {
@@ -171,15 +165,15 @@ TEST_P(SaveFailureTest, ShowsTheMessageAndAsksAgain) {
     EXPECT_NE(std::find(recorder.shown.begin(), recorder.shown.end(), Indent + c.message), recorder.shown.end());
     EXPECT_EQ(trimmedRow(console, 22), "");
     EXPECT_EQ(trimmedRow(console, 30), Indent + "ok.txt    Saved");
-    EXPECT_EQ(fileBytes("ok.txt"), fileBytes("nuctemp.dat"));
-    EXPECT_EQ(lineCount(fileBytes("ok.txt")), 13);
+    EXPECT_EQ(readFile("ok.txt"), readFile("nuctemp.dat"));
+    EXPECT_EQ(lineCount(readFile("ok.txt")), 13);
     auto expected = before;
     expected.push_back("ok.txt");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(directoryEntries(), expected);
     // The log is open again and takes further records.
     addRecord(2);
-    EXPECT_EQ(lineCount(fileBytes("nuctemp.dat")), 17);
+    EXPECT_EQ(lineCount(readFile("nuctemp.dat")), 17);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -197,28 +191,27 @@ INSTANTIATE_TEST_SUITE_P(
                     "Path/File access error", true},
         FailureCase{"lock",
                     [] {
-                        writeFileBytes("lock.txt", "kept");
+                        writeFile("lock.txt", "kept");
                         std::filesystem::permissions("lock.txt", std::filesystem::perms::owner_read);
                     },
-                    "Path/File access error", true}),
-    [](const auto& info) { return std::to_string(info.index); });
+                    "Path/File access error", true}));
 
 TEST_F(SaveTest, AFullDiskLeavesTheOldFileAndTheLogAsTheyWere) {
     startLog(3);
-    writeFileBytes("full.txt", "old");
-    const std::string logBytes = fileBytes("nuctemp.dat");
+    writeFile("full.txt", "old");
+    const std::string logBytes = readFile("nuctemp.dat");
     std::signal(SIGXFSZ, SIG_IGN);
     typeKeys(console, "full\r");
     // Less than the log: the copy cannot be completed. Asked again, no more keys.
     withResourceLimit(RLIMIT_FSIZE, 64, [&] { EXPECT_THROW(saveSession(console, log), BreakStop); });
     EXPECT_EQ(trimmedRow(console, 22), Indent + "Disk full");
     EXPECT_EQ(trimmedRow(console, 30), "");
-    EXPECT_EQ(fileBytes("full.txt"), "old");
+    EXPECT_EQ(readFile("full.txt"), "old");
     EXPECT_FALSE(hasTemporaryFiles());
-    EXPECT_EQ(fileBytes("nuctemp.dat"), logBytes);
+    EXPECT_EQ(readFile("nuctemp.dat"), logBytes);
     ASSERT_NE(log.file, nullptr);
     addRecord(3);
-    EXPECT_EQ(lineCount(fileBytes("nuctemp.dat")), 21);
+    EXPECT_EQ(lineCount(readFile("nuctemp.dat")), 21);
 }
 
 }  // namespace

@@ -5,24 +5,18 @@
 
 #include "system/files.h"
 #include "sessionlog/sessionlog.h"
-#include "tests/sessionlog/tempdir.h"
+#include "tests/support/filebytes.h"
+#include "tests/support/logrecord.h"
+#include "tests/support/tempdirtest.h"
 #include "tests/support/testconsole.h"
 
 namespace {
 
-std::string spaces(int count) { return std::string(static_cast<std::size_t>(count), ' '); }
-
-std::string expectedHeader() {
-    return spaces(28) + "NUCLIVO VERSION 1.0\r\n" + "\r\n" + todaysDateLine() + "\r\n" + "Start Date" +
-           spaces(4) + "End Date" + spaces(6) + "Decay Length" + spaces(2) + "Half Life" + spaces(5) +
-           "Remaining\r\n";
-}
-
-const std::string Rule = std::string(68, '-') + "\r\n";
-
+// A typed period of 10 days: the log's record of it is LoggedTypedPeriod.
 DecayRecord typedPeriod() {
-    return DecayRecord{14.3f, 10.0f, spaces(13), 100.0f, "mCi", "manual entry ", 0.5f};
+    return DecayRecord{14.3f, 10.0f, std::string(13, ' '), 100.0f, "mCi", "manual entry ", 0.5f};
 }
+const LoggedCalculation LoggedTypedPeriod{.decayDays = " 10", .remaining = " .5"};
 
 class SessionLogTest : public TempDirTest {
 protected:
@@ -36,19 +30,19 @@ protected:
 };
 
 TEST_F(SessionLogTest, HeaderReplacesAnOldLog) {
-    writeFileBytes("nuctemp.dat", "an old session that must go\r\n");
+    writeFile("nuctemp.dat", "an old session that must go\r\n");
     openSessionLog(console, log);
-    EXPECT_EQ(fileBytes("nuctemp.dat"), expectedHeader());  // on disk before any close
+    EXPECT_EQ(readFile("nuctemp.dat"), logHeader());  // on disk before any close
     closeSessionLog(log);
     EXPECT_EQ(log.file, nullptr);
     EXPECT_NO_THROW(closeSessionLog(log));
-    EXPECT_EQ(fileBytes("nuctemp.dat"), expectedHeader());
+    EXPECT_EQ(readFile("nuctemp.dat"), logHeader());
 }
 
 struct RecordCase {
     const char* what;
     DecayRecord record;
-    std::string bytes;  // the three lines after the rule
+    LoggedCalculation logged;
 };
 
 void PrintTo(const RecordCase& c, std::ostream* out) { *out << ::testing::PrintToString(std::string(c.what)); }
@@ -58,39 +52,26 @@ class RecordTest : public SessionLogTest, public ::testing::WithParamInterface<R
 TEST_P(RecordTest, IsWrittenInPrintZones) {
     openSessionLog(console, log);
     appendRecord(console, log, GetParam().record);
-    EXPECT_EQ(fileBytes("nuctemp.dat"), expectedHeader() + Rule + GetParam().bytes);
+    EXPECT_EQ(readFile("nuctemp.dat"), logHeader() + logRecord(GetParam().logged));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Records, RecordTest,
     ::testing::Values(
-        RecordCase{"typed period", typedPeriod(),
-                   "Half-life:" + spaces(4) + " 14.3 " + spaces(8) + "length of Decay:" + spaces(12) +
-                       " 10 \r\n" + "Startdate:" + spaces(4) + spaces(13) + " " + "Starting Activity:" +
-                       spaces(10) + " 100 " + spaces(9) + "mCi\r\n" + "End Date:" + spaces(5) +
-                       "manual entry " + " " + "Remaining activity:" + spaces(9) + " .5 " + spaces(10) +
-                       "mCi\r\n"},
+        RecordCase{"typed period", typedPeriod(), LoggedTypedPeriod},
         RecordCase{"calendar period", DecayRecord{8.04f, 364.0f, "010194", 2.5f, "uCi", "123194", 0.1f},
-                   "Half-life:" + spaces(4) + " 8.04 " + spaces(8) + "length of Decay:" + spaces(12) +
-                       " 364 \r\n" + "Startdate:" + spaces(4) + "010194" + spaces(8) + "Starting Activity:" +
-                       spaces(10) + " 2.5 " + spaces(9) + "uCi\r\n" + "End Date:" + spaces(5) + "123194" +
-                       spaces(8) + "Remaining activity:" + spaces(9) + " .1 " + spaces(10) + "uCi\r\n"},
+                   {.halfLife = " 8.04", .decayDays = " 364", .startDate = "010194", .startingActivity = " 2.5",
+                    .units = "uCi", .endDate = "123194", .remaining = " .1"}},
         // 14-character items ending at columns 28 and 70 are followed by a whole empty zone.
         RecordCase{"numbers ending at a zone end",
-                   DecayRecord{12345678.0f, 1.0f, spaces(13), -12345678.0f, "Bq ", "manual entry ", 2.0f},
-                   "Half-life:" + spaces(4) + " 1.234568E+07 " + spaces(14) + "length of Decay:" +
-                       spaces(12) + " 1 \r\n" + "Startdate:" + spaces(4) + spaces(13) + " " +
-                       "Starting Activity:" + spaces(10) + "-1.234568E+07 " + spaces(14) + "Bq \r\n" +
-                       "End Date:" + spaces(5) + "manual entry " + " " + "Remaining activity:" + spaces(9) +
-                       " 2 " + spaces(11) + "Bq \r\n"},
+                   DecayRecord{12345678.0f, 1.0f, std::string(13, ' '), -12345678.0f, "Bq ", "manual entry ", 2.0f},
+                   {.halfLife = " 1.234568E+07", .decayDays = " 1", .startingActivity = "-1.234568E+07",
+                    .units = "Bq ", .remaining = " 2"}},
         // Control characters are stored as typed and take no column.
-        RecordCase{"control characters", DecayRecord{1.0f, 2.0f, "01\x1b" "0194", 3.0f, "\x1a" "C\x07", "0\x01" "20194", 4.0f},
-                   "Half-life:" + spaces(4) + " 1 " + spaces(11) + "length of Decay:" + spaces(12) +
-                       " 2 \r\n" + "Startdate:" + spaces(4) + "01\x1b" "0194" + spaces(8) +
-                       "Starting Activity:" + spaces(10) + " 3 " + spaces(11) + "\x1a" "C\x07\r\n" +
-                       "End Date:" + spaces(5) + "0\x01" "20194" + spaces(8) + "Remaining activity:" +
-                       spaces(9) + " 4 " + spaces(11) + "\x1a" "C\x07\r\n"}),
-    [](const auto& info) { return std::to_string(info.index); });
+        RecordCase{"control characters",
+                   DecayRecord{1.0f, 2.0f, "01\x1b" "0194", 3.0f, "\x1a" "C\x07", "0\x01" "20194", 4.0f},
+                   {.halfLife = " 1", .decayDays = " 2", .startDate = "01\x1b" "0194", .startingActivity = " 3",
+                    .units = "\x1a" "C\x07", .endDate = "0\x01" "20194", .remaining = " 4"}}));
 
 TEST_F(SessionLogTest, ReopeningAppendsAfterTheLastByte) {
     openSessionLog(console, log);
@@ -98,13 +79,13 @@ TEST_F(SessionLogTest, ReopeningAppendsAfterTheLastByte) {
     withEndOfFileByte.unitsText = "\x1a" "Ci";
     appendRecord(console, log, withEndOfFileByte);
     closeSessionLog(log);
-    const std::string before = fileBytes("nuctemp.dat");
+    const std::string before = readFile("nuctemp.dat");
     reopenSessionLog(log);
     appendRecord(console, log, typedPeriod());
-    const std::string after = fileBytes("nuctemp.dat");
+    const std::string after = readFile("nuctemp.dat");
     ASSERT_GT(after.size(), before.size());
     EXPECT_EQ(after.substr(0, before.size()), before);
-    EXPECT_EQ(after.substr(before.size(), Rule.size()), Rule);  // the new record starts at column 1
+    EXPECT_EQ(after.substr(before.size()), logRecord(LoggedTypedPeriod));  // from column 1
 }
 
 TEST_F(SessionLogTest, ARecordSurvivesTheProgramBeingKilled) {
@@ -118,9 +99,8 @@ TEST_F(SessionLogTest, ARecordSurvivesTheProgramBeingKilled) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
-    const std::string bytes = fileBytes("nuctemp.dat");
-    ASSERT_EQ(bytes.size(), expectedHeader().size() + Rule.size() + 60 + 73 + 73 + 6);
-    EXPECT_EQ(bytes.substr(bytes.size() - 5), "mCi\r\n");
+    const std::string bytes = readFile("nuctemp.dat");
+    EXPECT_EQ(bytes, logHeader() + logRecord(LoggedTypedPeriod));
 }
 
 }  // namespace

@@ -8,32 +8,16 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
-#include <stdexcept>
 
 extern char** environ;
-
-std::string makeTempDirectory() {
-    char pattern[] = "/tmp/nuclivo-test-XXXXXX";
-    if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 RunResult runNuclivo(const std::string& directory, const std::string& keys,
                      const std::vector<std::string>& extraArguments) {
     const std::string inputPath = directory + "/keys.in";
     const std::string outputPath = directory + "/stdout.out";
     const std::string snapshotDir = directory + "/snap";
-    std::ofstream(inputPath, std::ios::binary) << keys;
+    writeFile(inputPath, keys);
 
     std::vector<std::string> arguments = {NUCLIVO_BINARY, "--batch", "--snapshots", snapshotDir};
     arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
@@ -56,11 +40,9 @@ RunResult runNuclivo(const std::string& directory, const std::string& keys,
     posix_spawn_file_actions_destroy(&actions);
     result.output = readFile(outputPath);
 
-    const std::vector<std::string> names = textSnapshotNames(snapshotDir);
-    for (const auto& name : names) {
-        result.snapshots.push_back(readFile(snapshotDir + "/" + name));
+    result.snapshots = snapshotTexts(snapshotDir);
+    for (const auto& name : textSnapshotNames(snapshotDir))
         result.pngPaths.push_back(snapshotDir + "/" + name.substr(0, name.size() - 4) + ".png");
-    }
     return result;
 }
 
@@ -75,6 +57,12 @@ std::vector<std::string> textSnapshotNames(const std::string& directory) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::vector<std::string> snapshotTexts(const std::string& directory) {
+    std::vector<std::string> texts;
+    for (const auto& name : textSnapshotNames(directory)) texts.push_back(readFile(directory + "/" + name));
+    return texts;
 }
 
 RgbImage readPng(const std::string& path) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/filebytes.h"
+
 struct RunResult {
     int status = -1;
     std::string output;                  // standard output
@@ -11,9 +13,6 @@ struct RunResult {
     std::vector<std::string> pngPaths;   // the matching .png files
 };
 
-// A new empty directory under /tmp.
-std::string makeTempDirectory();
-std::string readFile(const std::string& path);
 // Runs `nuclivo --batch --snapshots <dir>/snap` in `directory` with `keys`
 // as standard input.
 RunResult runNuclivo(const std::string& directory, const std::string& keys,
@@ -21,12 +20,16 @@ RunResult runNuclivo(const std::string& directory, const std::string& keys,
 
 // The names of the .txt snapshots in `directory`, in order.
 std::vector<std::string> textSnapshotNames(const std::string& directory);
+// Their texts.
+std::vector<std::string> snapshotTexts(const std::string& directory);
 
 struct RgbImage {
     int width = 0;
     int height = 0;
     std::vector<std::uint32_t> pixels;  // 0xRRGGBB
-    std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+    std::uint32_t at(int x, int y) const {
+        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+    }
 };
 RgbImage readPng(const std::string& path);
 // Line `row` (from 1) of a text snapshot.

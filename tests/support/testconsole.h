@@ -1,9 +1,12 @@
 #pragma once
-// A console without a display, for driving screens in unit tests.
+// A console without a display, for driving screens in unit tests; its
+// screen is read back with screentext.h.
 #include <string>
 
 #include "console/console.h"
+#include "tests/support/screentext.h"
 
+// The console font, loaded once.
 const Font& testFont();
 // As at program start: Text mode, 25 rows.
 Console makeTestConsole();
@@ -12,8 +15,3 @@ Console makeTestConsole();
 Console makeGraphicsConsole();
 // Queues keystrokes as the batch front end decodes these bytes.
 void typeKeys(Console& console, const std::string& bytes);
-// The code page 437 characters a row (from 1) shows, 80 of them; a cell
-// whose pixels match no glyph in one colour on colour 0 reads as '?'.
-std::string rowText(const Console& console, int row);
-// Row text with trailing blanks removed.
-std::string trimmedRow(const Console& console, int row);

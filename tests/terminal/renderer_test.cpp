@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "frontends/terminal/terminalrenderer.h"
+#include "tests/support/casename.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ Frame solidFrame(int rows, std::uint32_t colour) {
 
 void put(Frame& frame, int row, int column, const std::u32string& text, std::uint32_t fg, std::uint32_t bg) {
     for (char32_t symbol : text)
-        frame[static_cast<std::size_t>(row) * TerminalColumns + column++] = TerminalCell{symbol, fg, bg};
+        frame[static_cast<std::size_t>(row * TerminalColumns + column++)] = TerminalCell{symbol, fg, bg};
 }
 
 TEST(TerminalRenderer, FirstFrameClearsAndSendsEveryCellWithColoursOnce) {
@@ -39,6 +40,8 @@ struct ChangeCase {
     std::function<void(Frame&)> change;
     std::string expected;  // between the markers
 };
+
+void PrintTo(const ChangeCase& c, std::ostream* out) { *out << c.name; }
 
 // From a shown frame of "Hello" in white on green, the cursor just past the
 // last cell of row 2 and white on green in force.
@@ -84,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "\x1b[11G\x1b[48;2;0;0;0m\x1b[20X\x1b[31G\x1b[48;2;0;170;0mQ"},
         ChangeCase{"BlankGap", [](Frame& f) { put(f, 1, 78, U"ab", White, Green); put(f, 1, 76, U"c", White, Green); },
                    "\x1b[77Gc ab"}),
-    [](const testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
+    caseName);
 
 // The line editor's step: the typed character replaces the cursor mark, and
 // the mark (a cell of the text colour) moves one cell right.
@@ -121,7 +124,7 @@ TEST(TerminalRenderer, AChangeOfPaletteEntryZeroRecoloursEveryCellOfColourZero) 
 
 TEST(TerminalRenderer, AScrolledTextWindowIsMovedByTheTerminal) {
     Frame frame = solidFrame(5, Black);
-    for (int r = 0; r < 5; ++r) put(frame, r, 0, std::u32string(80, U'a' + r), White, Black);
+    for (int r = 0; r < 5; ++r) put(frame, r, 0, std::u32string(80, U'a' + static_cast<char32_t>(r)), White, Black);
     TerminalScreen screen;
     renderFrame(screen, frame);
 

@@ -3,16 +3,20 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <thread>
 #include <vector>
 
-#include "tests/support/runbinary.h"
+#include "tests/support/casename.h"
+#include "tests/support/filebytes.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -30,16 +34,22 @@ std::string commandOutput(const std::string& command) {
 
 bool tmuxAvailable() { return std::system("tmux -V > /dev/null 2>&1") == 0; }
 
-// One detached tmux server of its own, running `sh run.sh` in `directory`:
-// the terminal's modes are saved before the program and after it.
+// Whether a process has ended (a zombie nobody reaps counts as ended).
+bool processGone(const std::string& pid) {
+    const std::string stat = readFile("/proc/" + pid + "/stat");
+    const std::size_t state = stat.rfind(')');
+    return state == std::string::npos || stat.compare(state, 3, ") Z") == 0;
+}
+
+// One detached tmux server of its own, its socket in `directory`, running
+// `sh run.sh` there: the terminal's modes are saved before the program and
+// after it.
 class TmuxTerminal {
 public:
     // `arguments` of the program; `before` runs in the pane's shell first.
     explicit TmuxTerminal(const std::string& directory, const std::string& arguments = "--terminal",
                           const std::string& before = "")
-        : directory_(directory) {
-        static int serial = 0;
-        socket_ = "nuclivo-test-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+        : directory_(directory), socket_(directory + "/tmux.socket") {
         std::ofstream(directory + "/tmux.conf") << "set -g status off\n";
         // The shell stays, so that the pane shows what the program left.
         std::ofstream(directory + "/run.sh") << "cd " << directory << "\nstty -g > before.txt\n" << before << "\n"
@@ -47,10 +57,22 @@ public:
                                              << "stty -g > after.txt\nexec sleep 600\n";
         tmux("-f " + directory + "/tmux.conf new-session -d -s t -x 80 -y 43 'sh " + directory + "/run.sh'");
     }
-    ~TmuxTerminal() { tmux("kill-server"); }
+    // Ends the server, and waits for the pane's shell and the program to
+    // end, so that nothing writes in the directory once it is removed.
+    ~TmuxTerminal() {
+        const std::string shell = format("pane_pid");
+        std::istringstream children(readFile("/proc/" + shell + "/task/" + shell + "/children"));
+        std::vector<std::string> pids{shell};
+        for (std::string pid; children >> pid;) pids.push_back(pid);
+        tmux("kill-server");
+        for (auto until = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < until &&
+                                                                 !std::all_of(pids.begin(), pids.end(), processGone);
+             std::this_thread::sleep_for(20ms)) {
+        }
+    }
 
     std::string tmux(const std::string& arguments) const {
-        return commandOutput("tmux -L " + socket_ + " " + arguments + " 2>&1");
+        return commandOutput("tmux -S '" + socket_ + "' " + arguments + " 2>&1");
     }
     std::string screen() const { return tmux("capture-pane -p -t t"); }
     std::string format(const std::string& name) const {
@@ -148,12 +170,12 @@ protected:
     }
     void SetUp() override {
         if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed: the terminal end-to-end test needs it";
-        dir = makeTempDirectory();
         tmux = std::make_unique<TmuxTerminal>(dir, "--terminal " + options());
         ASSERT_TRUE(tmux->waitFor("Q...  Quit", &screen)) << screen;
     }
     virtual std::string options() const { return ""; }  // of the program, beside --terminal
-    std::string dir;
+    const TempDirectory temporary;
+    const std::string dir = temporary.path;
     std::unique_ptr<TmuxTerminal> tmux;
     std::string screen;
 };
@@ -202,7 +224,8 @@ TEST_F(TerminalEndToEnd, CalculationSaveAndQuitLeaveTheTerminalAsItWas) {
 // terminal it was started in, and nothing but its screen reaches it.
 TEST(TerminalChoice, WithoutADesktopTheProgramUsesItsTerminal) {
     if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed: the terminal end-to-end test needs it";
-    const std::string dir = makeTempDirectory();
+    const TempDirectory temporary;
+    const std::string& dir = temporary.path;
     const TmuxTerminal terminal(dir, "2> stderr.txt", "unset DISPLAY WAYLAND_DISPLAY");
     std::string screen;
     ASSERT_TRUE(terminal.waitFor("Q...  Quit", &screen)) << screen;
@@ -357,6 +380,6 @@ INSTANTIATE_TEST_SUITE_P(
         RoadOut{"Sigterm", [](const TmuxTerminal& pane) { kill(pane.programPid(), SIGTERM); }, ""},
         RoadOut{"Sighup", [](const TmuxTerminal& pane) { kill(pane.programPid(), SIGHUP); }, ""},
         RoadOut{"Crash", [](const TmuxTerminal& pane) { kill(pane.programPid(), SIGSEGV); }, ""}),
-    [](const testing::TestParamInfo<RoadOut>& road) { return std::string(road.param.name); });
+    caseName);
 
 }  // namespace

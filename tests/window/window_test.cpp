@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -25,7 +26,9 @@
 #include <vector>
 
 #include "frontends/window/windowkeys.h"
+#include "tests/support/logrecord.h"
 #include "tests/support/runbinary.h"
+#include "tests/support/tempdir.h"
 
 extern char** environ;
 
@@ -384,7 +387,8 @@ protected:
     // `logBlocked` the log cannot be created (a directory takes its name).
     void start(bool logBlocked = false) {
         stop();
-        directory_ = makeTempDirectory();
+        temporary_.emplace();
+        directory_ = temporary_->path;
         if (logBlocked) std::filesystem::create_directory(directory_ + "/nuctemp.dat");
         snapshots_ = directory_ + "/snap";
         program_ = spawn({NUCLIVO_BINARY, "--window", "--snapshots", snapshots_}, directory_,
@@ -402,7 +406,7 @@ protected:
             waitpid(program_, nullptr, 0);
         }
         program_ = -1;
-        if (!directory_.empty()) std::filesystem::remove_all(directory_);
+        temporary_.reset();
         directory_.clear();
     }
 
@@ -450,6 +454,7 @@ protected:
     static inline std::string missing_;
     static inline std::string display_;
     static inline pid_t server_ = -1;
+    std::optional<TempDirectory> temporary_;
     std::string directory_, snapshots_, window_;
     pid_t program_ = -1;
 };
@@ -499,18 +504,7 @@ TEST_F(WindowRun, CalculationShowsTheFramesAndClosingKeepsTheLog) {
 
     ASSERT_TRUE(requestWindowClose(std::stoul(window_)));
     EXPECT_EQ(exitStatusWithin(program_, 10), 0);
-    const std::vector<std::string> lines = fileLines(readFile(directory_ + "/nuctemp.dat"));
-    ASSERT_EQ(lines.size(), 9u) << readFile(directory_ + "/nuctemp.dat");
-    EXPECT_EQ(lines[0], std::string(28, ' ') + "NUCLIVO VERSION 1.0");
-    EXPECT_EQ(lines[5], std::string(68, '-'));
-    EXPECT_EQ(lines[6], "Half-life:" + std::string(4, ' ') + " 14.3 " + std::string(8, ' ') + "length of Decay:" +
-                            std::string(12, ' ') + " 14.3 ");
-    EXPECT_EQ(lines[7], "Startdate:" + std::string(18, ' ') + "Starting Activity:" + std::string(10, ' ') +
-                            " 100 " + std::string(9, ' ') + "mCi");
-    const std::string endLine = "End Date:" + std::string(5, ' ') + "manual entry " + " " + "Remaining activity:" +
-                                std::string(9, ' ') + " 50.003";
-    EXPECT_EQ(lines[8].substr(0, endLine.size()), endLine);
-    EXPECT_EQ(lines[8].substr(std::min<std::size_t>(lines[8].size(), 70)), "mCi") << lines[8];
+    EXPECT_EQ(readFile(directory_ + "/nuctemp.dat"), logHeader() + logRecord({}));
 }
 
 // Waiting for a key costs no CPU: at the menu (a blocking wait) and in the
