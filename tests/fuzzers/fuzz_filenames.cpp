@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Letters and digits alone, with one dot of an extension, make a good name.
     std::string plain;
-    for (unsigned char c : name)
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) plain += static_cast<char>(c);
+    for (const char c : name)
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) plain += c;
     if (!plain.empty() && (!accepted(plain) || !accepted(plain + ".txt") || !accepted("dir/" + plain + ".txt")))
         std::abort();
     return 0;

@@ -16,6 +16,7 @@
 
 #include "tests/support/casename.h"
 #include "tests/support/filebytes.h"
+#include "tests/support/logrecord.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -357,7 +358,7 @@ TEST_P(TerminalRoadOut, RestoresTheTerminal) {
         EXPECT_TRUE(terminal.waitFor(GetParam().shownAfterwards, &screen)) << screen;
     }
     // The scratch log is complete whatever the road.
-    EXPECT_NE(readFile(dir + "/nuctemp.dat").find("NUCLIVO VERSION 1.0"), std::string::npos);
+    EXPECT_EQ(readFile(dir + "/nuctemp.dat"), logHeader());
 }
 
 INSTANTIATE_TEST_SUITE_P(
