@@ -6,12 +6,12 @@
 #include "console/console.h"
 #include "console/display.h"
 #include "console/pause.h"
-#include "system/runerror.h"
 #include "decay/decaysession.h"
 #include "help/help.h"
-#include "system/files.h"
 #include "sessionlog/savesession.h"
 #include "sessionlog/sessionlog.h"
+#include "system/files.h"
+#include "system/runerror.h"
 
 namespace {
 
@@ -39,8 +39,8 @@ void writePlain(Console& console, const std::string& text, bool kept = false) {
 std::string failureReport(const RunError& error) {
     char address[16];
     std::snprintf(address, sizeof address, "0000:%04X", static_cast<unsigned>(error.number) & 0xFFFF);
-    return "\r\n" + error.message + " in " + "line " + "No line number in " + "module " +
-           "NUCLIVOS" + " at address " + address + "\r\n";
+    return "\r\n" + error.message + " in " + "line " + "No line number in " + "module " + "NUCLIVOS" + " at address " +
+           address + "\r\n";
 }
 
 // The common end of the failure report and of Ctrl+Break.
@@ -93,7 +93,10 @@ void showMainMenu(Console& console, std::string& menuKey) {
     setColour(console, 15, 2);
     printLineAt(console, 2, 32, "NUCLIVO V 1.0 ");
     drawBox(console, 50, 50, 590, 250, 1, false);
-    const struct { int row; const char* text; } entries[] = {
+    const struct {
+        int row;
+        const char* text;
+    } entries[] = {
         {10, "D...  Calculation of Remaining Isotope after Decay"},
         {18, "S...  Save current session"},
         {22, "H...  Help"},

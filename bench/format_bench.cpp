@@ -18,8 +18,8 @@ void formatNumberForms(benchmark::State& state) {
 BENCHMARK(formatNumberForms);
 
 void scanNumberForms(benchmark::State& state) {
-    const std::vector<std::string> texts = {"100", "14.3", "-.5", "1.234568E+07", "12345.6", "&H7FFF",
-                                            "2.5D-3", "  42  "};
+    const std::vector<std::string> texts = {"100",     "14.3",   "-.5",    "1.234568E+07",
+                                            "12345.6", "&H7FFF", "2.5D-3", "  42  "};
     for (auto _ : state)
         for (const auto& text : texts) benchmark::DoNotOptimize(scanNumber(text, 0));
     state.SetItemsProcessed(state.iterations() * static_cast<long>(texts.size()));

@@ -13,8 +13,10 @@ namespace {
 using enum PrintSeparator;
 
 const std::vector<PrintEntry>& recordLine() {
-    static const std::vector<PrintEntry> line = {{"Startdate:", NextZone}, {"010190", NextZone},
-                                                 {"Starting Activity:", NextZone}, {12345.6f, NextZone},
+    static const std::vector<PrintEntry> line = {{"Startdate:", NextZone},
+                                                 {"010190", NextZone},
+                                                 {"Starting Activity:", NextZone},
+                                                 {12345.6f, NextZone},
                                                  {"mCi", EndOfLine}};
     return line;
 }

@@ -10,11 +10,11 @@
 #include "app/program.h"
 #include "console/console.h"
 #include "console/lineinput.h"
-#include "system/runerror.h"
 #include "decay/decaysession.h"
 #include "frontends/shared/cells.h"
 #include "frontends/terminal/terminalrenderer.h"
 #include "sessionlog/sessionlog.h"
+#include "system/runerror.h"
 #include "tests/support/nulldisplay.h"
 #include "tests/support/testconsole.h"
 

@@ -9,10 +9,10 @@
 
 #include "app/program.h"
 #include "console/console.h"
-#include "system/runerror.h"
 #include "frontends/batch/batch.h"
 #include "frontends/shared/cp437.h"
 #include "frontends/terminal/terminal.h"
+#include "system/runerror.h"
 #if NUCLIVO_HAS_WINDOW
 #include "frontends/window/window.h"
 #endif
@@ -77,8 +77,10 @@ void echoReport(const std::string& reportText) {
     std::string text;
     for (const char c : reportText) {
         const auto code = static_cast<std::uint8_t>(c);
-        if (code < 128) text += c;  // the line ends as they are
-        else appendUtf8(text, cp437ToUnicode(code));
+        if (code < 128)
+            text += c;  // the line ends as they are
+        else
+            appendUtf8(text, cp437ToUnicode(code));
     }
     if (text.back() != '\n') text += '\n';
     std::fwrite(text.data(), 1, text.size(), stdout);

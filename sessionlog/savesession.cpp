@@ -6,9 +6,9 @@
 #include "console/console.h"
 #include "console/lineinput.h"
 #include "console/pause.h"
-#include "system/runerror.h"
-#include "system/files.h"
 #include "sessionlog/sessionlog.h"
+#include "system/files.h"
+#include "system/runerror.h"
 
 namespace {
 

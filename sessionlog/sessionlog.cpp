@@ -25,8 +25,12 @@ void openSessionLog(Console& console, SessionLog& log) {
     printList(console, file, {{"", EndOfLine}});
     printList(console, file, {{dateText(todaysDate()), EndOfLine}});
     printList(console, file, {{"", EndOfLine}});
-    printList(console, file, {{"Start Date", NextZone}, {"End Date", NextZone}, {"Decay Length", NextZone},
-                              {"Half Life", NextZone}, {"Remaining", EndOfLine}});
+    printList(console, file,
+              {{"Start Date", NextZone},
+               {"End Date", NextZone},
+               {"Decay Length", NextZone},
+               {"Half Life", NextZone},
+               {"Remaining", EndOfLine}});
     flushFile(*log.file);
 }
 
@@ -35,14 +39,23 @@ void openSessionLog(Console& console, SessionLog& log) {
 void appendRecord(Console& console, SessionLog& log, const DecayRecord& record) {
     const OutputChannel file{log.file};
     printList(console, file, {{std::string(68, '-'), EndOfLine}});
-    printList(console, file, {{"Half-life:", NextZone}, {record.halfLifeDays, NextZone},
-                              {"length of Decay:", NextZone}, {record.decayDays, EndOfLine}});
-    printList(console, file, {{"Startdate:", NextZone}, {record.startDateText, NextZone},
-                              {"Starting Activity:", NextZone}, {record.startingActivity, NextZone},
-                              {record.unitsText, EndOfLine}});
-    printList(console, file, {{"End Date:", NextZone}, {record.endDateText, NextZone},
-                              {"Remaining activity:", NextZone}, {record.remainingActivity, NextZone},
-                              {record.unitsText, EndOfLine}});
+    printList(console, file,
+              {{"Half-life:", NextZone},
+               {record.halfLifeDays, NextZone},
+               {"length of Decay:", NextZone},
+               {record.decayDays, EndOfLine}});
+    printList(console, file,
+              {{"Startdate:", NextZone},
+               {record.startDateText, NextZone},
+               {"Starting Activity:", NextZone},
+               {record.startingActivity, NextZone},
+               {record.unitsText, EndOfLine}});
+    printList(console, file,
+              {{"End Date:", NextZone},
+               {record.endDateText, NextZone},
+               {"Remaining activity:", NextZone},
+               {record.remainingActivity, NextZone},
+               {record.unitsText, EndOfLine}});
     flushFile(*log.file);
 }
 

@@ -36,7 +36,7 @@ std::string systemPath(std::string name) {
 bool directoryOfExists(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return true;
-    struct stat status{};
+    struct stat status {};
     const std::string directory = slash == 0 ? "/" : path.substr(0, slash);
     return ::stat(directory.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
@@ -48,7 +48,8 @@ bool directoryOfExists(const std::string& path) {
 ErrorNumber errorNumber(int error, Step step, const std::string& path) {
     switch (error) {
     case ENOENT:
-        if (step == Step::Read || step == Step::Append) return directoryOfExists(path) ? ErrorNumber::FileNotFound : ErrorNumber::PathNotFound;
+        if (step == Step::Read || step == Step::Append)
+            return directoryOfExists(path) ? ErrorNumber::FileNotFound : ErrorNumber::PathNotFound;
         return ErrorNumber::PathNotFound;
     case ENOTDIR:
     case ELOOP: return ErrorNumber::PathNotFound;
@@ -64,7 +65,9 @@ ErrorNumber errorNumber(int error, Step step, const std::string& path) {
     case EMFILE:
     case ENFILE: return ErrorNumber::TooManyFiles;
     case ENOSPC:
-    case EDQUOT: return step == Step::Write ? ErrorNumber::DiskFull : ErrorNumber::TooManyFiles;  // creating: no free directory entry
+    case EDQUOT:
+        return step == Step::Write ? ErrorNumber::DiskFull
+                                   : ErrorNumber::TooManyFiles;  // creating: no free directory entry
     case EFBIG: return ErrorNumber::DiskFull;
     case ENXIO:
     case ENODEV:
@@ -95,8 +98,7 @@ bool isOpen(const TextFile* file) {
 
 void release(TextFile* file) {
     auto& files = openFiles();
-    files.erase(std::remove_if(files.begin(), files.end(),
-                               [file](const auto& open) { return open.get() == file; }),
+    files.erase(std::remove_if(files.begin(), files.end(), [file](const auto& open) { return open.get() == file; }),
                 files.end());
 }
 
@@ -127,7 +129,7 @@ TextFile* openFile(const std::string& name, int flags, Step step) {
     do descriptor = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
     while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0) fail(errno, step, path);
-    struct stat status{};
+    struct stat status {};
     if (::fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {  // reading opens directories
         ::close(descriptor);
         fail(EISDIR, step, path);
@@ -137,7 +139,7 @@ TextFile* openFile(const std::string& name, int flags, Step step) {
 
 // The permissions a new file gets, or those of the file being replaced.
 mode_t replacementMode(const std::string& path) {
-    struct stat status{};
+    struct stat status {};
     if (::stat(path.c_str(), &status) == 0) return status.st_mode & 07777;
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -163,13 +165,9 @@ void fillReadBuffer(TextFile& file) {
 
 }  // namespace
 
-TextFile* openForOutput(const std::string& name) {
-    return openFile(name, O_WRONLY | O_CREAT | O_TRUNC, Step::Create);
-}
+TextFile* openForOutput(const std::string& name) { return openFile(name, O_WRONLY | O_CREAT | O_TRUNC, Step::Create); }
 
-TextFile* openForAppend(const std::string& name) {
-    return openFile(name, O_WRONLY | O_APPEND, Step::Append);
-}
+TextFile* openForAppend(const std::string& name) { return openFile(name, O_WRONLY | O_APPEND, Step::Append); }
 
 TextFile* openForInput(const std::string& name) { return openFile(name, O_RDONLY, Step::Read); }
 
@@ -209,8 +207,10 @@ void commitReplacement(TextFile*& file) {
 
 int columnAfter(int column, std::string_view bytes) {
     for (const char byte : bytes) {
-        if (byte == '\r') column = 0;
-        else if (static_cast<unsigned char>(byte) >= 32) ++column;
+        if (byte == '\r')
+            column = 0;
+        else if (static_cast<unsigned char>(byte) >= 32)
+            ++column;
     }
     return column;
 }
@@ -224,8 +224,7 @@ void writeBytes(TextFile& file, const std::string& bytes) {
 void flushFile(TextFile& file) {
     std::size_t written = 0;
     while (written < file.buffer.size()) {
-        const ssize_t count =
-            ::write(file.descriptor, file.buffer.data() + written, file.buffer.size() - written);
+        const ssize_t count = ::write(file.descriptor, file.buffer.data() + written, file.buffer.size() - written);
         if (count < 0 && errno == EINTR) continue;
         if (count < 0) failWrite(file, errno);
         if (count == 0) failWrite(file, ENOSPC);  // stored fewer bytes than asked
@@ -276,8 +275,7 @@ void closeAllFiles() {
         if (file->temporaryPath.empty() && file->writing && file->descriptor >= 0) {
             try {
                 flushFile(*file);
-            } catch (const RunError&) {
-            }
+            } catch (const RunError&) {}
         }
         closeDescriptor(*file);
         removeTemporary(*file);
@@ -291,10 +289,18 @@ void checkFileName(const std::string& name) {
     for (std::size_t i = 0; i < name.size() && !bad; ++i) {
         const unsigned char c = static_cast<unsigned char>(name[i]);
         switch (c) {
-        case '*': case '?': case '"': case '+': case ',': case ';':
-        case '<': case '=': case '>': case '[': case ']': case '|':
-            bad = true;
-            break;
+        case '*':
+        case '?':
+        case '"':
+        case '+':
+        case ',':
+        case ';':
+        case '<':
+        case '=':
+        case '>':
+        case '[':
+        case ']':
+        case '|': bad = true; break;
         case ':': bad = i != 1 || !isDriveLetter(name[0]); break;
         default: bad = c < 32; break;
         }

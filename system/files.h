@@ -10,8 +10,8 @@ struct TextFile {
     int descriptor = -1;
     std::string name;
     bool writing = false;
-    std::string buffer;   // bytes written and not yet handed to the system
-    int column = 0;       // of the write position: kept by writeBytes (columnAfter)
+    std::string buffer;  // bytes written and not yet handed to the system
+    int column = 0;      // of the write position: kept by writeBytes (columnAfter)
     // Reading:
     std::string readBuffer;
     std::size_t readPosition = 0;

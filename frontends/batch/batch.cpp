@@ -1,4 +1,6 @@
 // The batch front end: no display; keystrokes are the bytes of standard input.
+#include "frontends/batch/batch.h"
+
 #include <poll.h>
 #include <unistd.h>
 
@@ -6,9 +8,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "system/runerror.h"
-#include "frontends/batch/batch.h"
 #include "frontends/shared/keydecoder.h"
+#include "system/runerror.h"
 
 namespace {
 

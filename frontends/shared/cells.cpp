@@ -121,7 +121,9 @@ int difference(const Blurred& a, const Blurred& b) {
 int preference(int code) {
     static constexpr std::uint8_t drawn[] = {225, 231, 177, 219, 220};
     static constexpr std::uint8_t singleLines[] = {179, 180, 191, 192, 193, 194, 195, 196, 197, 217, 218};
-    const auto among = [code](const auto& codes) { return std::find(std::begin(codes), std::end(codes), code) != std::end(codes); };
+    const auto among = [code](const auto& codes) {
+        return std::find(std::begin(codes), std::end(codes), code) != std::end(codes);
+    };
     if (among(drawn)) return code;
     if (code >= 32 && code <= 126) return 1000 + code;
     if (among(singleLines)) return 2000 + code;
@@ -324,7 +326,8 @@ CellLook classify(const Console& console, const std::array<std::uint8_t, 16>& se
         };
         for (int colour = 0; colour < 16; ++colour)
             if (counts[static_cast<std::size_t>(colour)] && colour != a && colour != b)
-                withSecond[static_cast<std::size_t>(colour)] = colourDistance(rgbOf(colour), rgbOf(b)) < colourDistance(rgbOf(colour), rgbOf(a));
+                withSecond[static_cast<std::size_t>(colour)] =
+                    colourDistance(rgbOf(colour), rgbOf(b)) < colourDistance(rgbOf(colour), rgbOf(a));
     }
     Bits second = 0;
     for (std::size_t y = 0; y < height; ++y)
@@ -336,9 +339,9 @@ CellLook classify(const Console& console, const std::array<std::uint8_t, 16>& se
         const auto inSecond = grid.glyphs.find(second), inFirst = grid.glyphs.find(grid.all & ~second);
         // Both readings exist for inverse pairs such as the half blocks:
         // text is drawn on colour 0, so that is the background if present.
-        const bool useFirst = inFirst != grid.glyphs.end() &&
-                              (inSecond == grid.glyphs.end() || b == 0 ||
-                               (a != 0 && preference(inFirst->second) < preference(inSecond->second)));
+        const bool useFirst =
+            inFirst != grid.glyphs.end() && (inSecond == grid.glyphs.end() || b == 0 ||
+                                             (a != 0 && preference(inFirst->second) < preference(inSecond->second)));
         if (useFirst) return CellLook{cp437ToUnicode(inFirst->second), bg, fg};
         if (inSecond != grid.glyphs.end()) return CellLook{cp437ToUnicode(inSecond->second), fg, bg};
     }
@@ -369,6 +372,7 @@ std::vector<CellLook> classifyFrame(const Console& console) {
     std::vector<CellLook> cells;
     cells.reserve(static_cast<std::size_t>(rows) * TextColumns);
     for (int row = 0; row < rows; ++row)
-        for (int column = 0; column < TextColumns; ++column) cells.push_back(classify(console, seen, grid, row, column));
+        for (int column = 0; column < TextColumns; ++column)
+            cells.push_back(classify(console, seen, grid, row, column));
     return cells;
 }

@@ -24,15 +24,26 @@ PcKey functionKey(int number) { return static_cast<PcKey>(static_cast<int>(PcKey
 // The keys of the sequences ESC [ code ~.
 std::optional<PcKey> tildeKey(int code) {
     switch (code) {
-    case 1: case 7: return PcKey::Home;
+    case 1:
+    case 7: return PcKey::Home;
     case 2: return PcKey::Insert;
     case 3: return PcKey::Delete;
-    case 4: case 8: return PcKey::End;
+    case 4:
+    case 8: return PcKey::End;
     case 5: return PcKey::PageUp;
     case 6: return PcKey::PageDown;
-    case 11: case 12: case 13: case 14: case 15: return functionKey(code - 10);
-    case 17: case 18: case 19: case 20: case 21: return functionKey(code - 11);
-    case 23: case 24: return functionKey(code - 12);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return functionKey(code - 10);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return functionKey(code - 11);
+    case 23:
+    case 24: return functionKey(code - 12);
     default: return std::nullopt;
     }
 }
@@ -86,7 +97,8 @@ std::optional<Key> sequenceKey(char intro, const std::string& parameters, char f
         return pcKeystroke(press);
     }
     if (intro == 'O' && final == 'M') return characterKey(Enter);  // keypad, application mode
-    if (intro == 'O' && final >= 'j' && final <= 'y') return characterKey(static_cast<std::uint8_t>("*+,-./0123456789"[final - 'j']));
+    if (intro == 'O' && final >= 'j' && final <= 'y')
+        return characterKey(static_cast<std::uint8_t>("*+,-./0123456789"[final - 'j']));
     return std::nullopt;
 }
 
@@ -100,7 +112,8 @@ std::optional<PcKeyPress> keyOfByte(std::uint8_t byte) {
     case Enter: return PcKeyPress{.key = PcKey::Enter};
     case '\t': return PcKeyPress{.key = PcKey::Tab};
     case Escape: return PcKeyPress{.key = PcKey::Escape};
-    case Backspace: case Delete: return PcKeyPress{.key = PcKey::Backspace};  // terminals send either
+    case Backspace:
+    case Delete: return PcKeyPress{.key = PcKey::Backspace};  // terminals send either
     case LineFeed: return std::nullopt;
     case 0: return ctrlWith('2');
     case 28: return ctrlWith('\\');
@@ -111,7 +124,8 @@ std::optional<PcKeyPress> keyOfByte(std::uint8_t byte) {
     }
     if (byte >= 1 && byte <= 26) return ctrlWith(static_cast<char>('a' + byte - 1));
     if (byte >= 'A' && byte <= 'Z') return PcKeyPress{.character = static_cast<char>(byte - 'A' + 'a'), .shift = true};
-    if ((byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') || std::string_view("-=[\\] ").find(static_cast<char>(byte)) != std::string_view::npos)
+    if ((byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+        std::string_view("-=[\\] ").find(static_cast<char>(byte)) != std::string_view::npos)
         return PcKeyPress{.character = static_cast<char>(byte)};
     return std::nullopt;
 }
@@ -128,7 +142,8 @@ void emitUtf8(const std::string& bytes, std::vector<Key>& keys) {
         emitRaw(bytes, keys);
         return;
     }
-    if (const int code = unicodeToCp437(symbol); code >= 0) keys.push_back(characterKey(static_cast<std::uint8_t>(code)));
+    if (const int code = unicodeToCp437(symbol); code >= 0)
+        keys.push_back(characterKey(static_cast<std::uint8_t>(code)));
 }
 
 void decodeFresh(KeyDecoder& decoder, std::uint8_t byte, std::vector<Key>& keys) {
@@ -166,8 +181,7 @@ void decodeSequenceByte(KeyDecoder& decoder, std::uint8_t byte, std::vector<Key>
     const char intro = pending[1];
     if (pending == "\x1b[[") {  // the Linux console's F1..F5
         pending.clear();
-        if (byte >= 'A' && byte <= 'E')
-            keys.push_back(*pcKeystroke({.key = functionKey(byte - 'A' + 1)}));
+        if (byte >= 'A' && byte <= 'E') keys.push_back(*pcKeystroke({.key = functionKey(byte - 'A' + 1)}));
         return;
     }
     if (intro == '[' && pending.size() == 2 && byte == '[') {

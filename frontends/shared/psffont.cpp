@@ -26,8 +26,8 @@ struct PsfFont {
 std::vector<std::uint8_t> readGzipFile(const std::string& path) {
     gzFile file = gzopen(path.c_str(), "rb");  // reads plain files as well
     if (!file)
-        throw std::runtime_error("nuclivo: cannot read the console font " + path +
-                                 "; install the Debian package " + FontPackage);
+        throw std::runtime_error("nuclivo: cannot read the console font " + path + "; install the Debian package " +
+                                 FontPackage);
     std::vector<std::uint8_t> data;
     std::uint8_t buffer[16384];
     int count;
@@ -99,8 +99,8 @@ void parsePsf2(const std::vector<std::uint8_t>& data, const std::string& path, P
             continue;
         }
         char32_t value = 0;
-        const int length = decodeUtf8(
-            std::string_view(reinterpret_cast<const char*>(data.data()) + at, data.size() - at), value);
+        const int length =
+            decodeUtf8(std::string_view(reinterpret_cast<const char*>(data.data()) + at, data.size() - at), value);
         if (length > 0 && !inSequence) font.glyphOf.emplace(value, glyph);
         at += static_cast<std::size_t>(length > 0 ? length : 1);  // a malformed byte is passed over
     }
@@ -125,9 +125,9 @@ struct StandIn {
     char32_t symbol;
     bool mirrored;
 };
-constexpr StandIn standIns[] = {
-    {16, U'\u25B6', false}, {17, U'\u25C0', false}, {158, U'P', false}, {169, U'\u00AC', true},
-    {236, U'o', false},     {239, U'n', false},     {240, U'=', false}, {252, U'n', false}};
+constexpr StandIn standIns[] = {{16, U'\u25B6', false}, {17, U'\u25C0', false}, {158, U'P', false},
+                                {169, U'\u00AC', true}, {236, U'o', false},     {239, U'n', false},
+                                {240, U'=', false},     {252, U'n', false}};
 
 std::uint8_t mirrorByte(std::uint8_t row) {
     std::uint8_t out = 0;

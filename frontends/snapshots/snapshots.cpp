@@ -37,8 +37,8 @@ void writePng(std::FILE* file, const Console& console, std::vector<png_byte>& ro
     std::array<png_color, 16> palette;
     for (std::size_t entry = 0; entry < palette.size(); ++entry) {
         const std::uint32_t rgb = displayValueRgb(console.palette[entry]);
-        palette[entry] = png_color{static_cast<png_byte>(rgb >> 16), static_cast<png_byte>(rgb >> 8),
-                                   static_cast<png_byte>(rgb)};
+        palette[entry] =
+            png_color{static_cast<png_byte>(rgb >> 16), static_cast<png_byte>(rgb >> 8), static_cast<png_byte>(rgb)};
     }
     png_set_PLTE(png, info, palette.data(), 16);
     png_write_info(png, info);
@@ -55,7 +55,9 @@ public:
         : inner_(std::move(inner)), directory_(std::move(directory)) {
         std::error_code error;
         std::filesystem::create_directories(directory_, error);
-        if (error) throw std::runtime_error("nuclivo: cannot create the snapshot directory " + directory_ + ": " + error.message());
+        if (error)
+            throw std::runtime_error("nuclivo: cannot create the snapshot directory " + directory_ + ": " +
+                                     error.message());
     }
 
     void present(const Console& console) override {

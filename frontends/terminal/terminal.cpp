@@ -1,6 +1,8 @@
 // The terminal front end: the console's cells in 24-bit colour through the
 // renderer (terminalrenderer.h), keys through the shared decoder, raw mode on
 // the alternate screen, set back on every road out, signals included.
+#include "frontends/terminal/terminal.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -18,11 +20,10 @@
 #include <vector>
 
 #include "console/console.h"
-#include "system/runerror.h"
 #include "frontends/shared/cells.h"
-#include "frontends/terminal/terminal.h"
 #include "frontends/shared/keydecoder.h"
 #include "frontends/terminal/terminalrenderer.h"
+#include "system/runerror.h"
 
 namespace {
 
@@ -149,8 +150,10 @@ public:
     ~TerminalDisplay() override { leaveTerminal(TCSAFLUSH); }
 
     void present(const Console& console) override {
-        if (resizePending) afterResize(console);  // a resize while the program was busy
-        else showFrame(console);
+        if (resizePending)
+            afterResize(console);  // a resize while the program was busy
+        else
+            showFrame(console);
     }
 
     void collectKeys(Console& console, int timeoutMs) override {
@@ -185,10 +188,10 @@ private:
     bool fits() const { return columns_ >= NeededColumns && rows_ >= NeededRows; }
 
     void showNotice() {
-        const std::string notice =
-            "\x1b[0m\x1b[2J\x1b[HNUCLIVO needs a terminal of at least " + std::to_string(NeededColumns) +
-            " x " + std::to_string(NeededRows) + " characters;\r\nthis one is " + std::to_string(columns_) +
-            " x " + std::to_string(rows_) + ". Please make it larger.";
+        const std::string notice = "\x1b[0m\x1b[2J\x1b[HNUCLIVO needs a terminal of at least " +
+                                   std::to_string(NeededColumns) + " x " + std::to_string(NeededRows) +
+                                   " characters;\r\nthis one is " + std::to_string(columns_) + " x " +
+                                   std::to_string(rows_) + ". Please make it larger.";
         writeAll(notice);
         forgetScreen(screen_);
     }
@@ -197,8 +200,10 @@ private:
         resizePending = 0;
         readSize();
         forgetScreen(screen_);
-        if (fits()) showFrame(console);
-        else showNotice();
+        if (fits())
+            showFrame(console);
+        else
+            showNotice();
     }
 
     // Classifies again only the cells whose pixels changed since the last
@@ -230,8 +235,8 @@ private:
         }
         for (std::size_t cell = 0; cell < changed.size(); ++cell)
             if (changed[cell])
-                looks_[cell] = classifyCell(console, static_cast<int>(cell / TextColumns),
-                                            static_cast<int>(cell % TextColumns));
+                looks_[cell] =
+                    classifyCell(console, static_cast<int>(cell / TextColumns), static_cast<int>(cell % TextColumns));
         return changedCount > 0;
     }
 
@@ -246,8 +251,10 @@ private:
     void takeBytes(const std::uint8_t* bytes, std::size_t count, Console& console) {
         std::vector<Key> keys;
         for (std::size_t i = 0; i < count; ++i) {
-            if (bytes[i] == CtrlC) requestBreak();
-            else decodeByte(decoder_, bytes[i], keys);
+            if (bytes[i] == CtrlC)
+                requestBreak();
+            else
+                decodeByte(decoder_, bytes[i], keys);
         }
         if (decoderPending(decoder_)) escapeSince_ = Clock::now();
         console.keys.insert(console.keys.end(), keys.begin(), keys.end());

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "console/console.h"  // for displayValueRgb
-#include "frontends/shared/cp437.h"    // for appendUtf8
+#include "console/console.h"         // for displayValueRgb
+#include "frontends/shared/cp437.h"  // for appendUtf8
 
 namespace {
 
@@ -17,9 +17,7 @@ constexpr int MinBlankRun = 4;
 // Cost, in cells of output, of erasing the whole screen in one colour.
 constexpr int ScreenEraseCostCells = 40;
 
-bool isSolid(const TerminalCell& cell) {
-    return cell.symbol == U' ' && cell.foreground == cell.background;
-}
+bool isSolid(const TerminalCell& cell) { return cell.symbol == U' ' && cell.foreground == cell.background; }
 
 std::string csi(int n, char final) { return "\x1b[" + std::to_string(n) + final; }
 
@@ -38,8 +36,10 @@ std::string horizontalMove(int from, int to) {
     if (from < TerminalColumns) {
         const int n = to - from;
         std::string relative;
-        if (n < 0) relative = n >= -3 ? std::string(static_cast<std::size_t>(-n), '\b') : csi(-n, 'D');
-        else relative = n == 1 ? "\x1b[C" : csi(n, 'C');
+        if (n < 0)
+            relative = n >= -3 ? std::string(static_cast<std::size_t>(-n), '\b') : csi(-n, 'D');
+        else
+            relative = n == 1 ? "\x1b[C" : csi(n, 'C');
         if (relative.size() < best.size()) best = relative;
     }
     return best;
@@ -54,16 +54,14 @@ std::string cursorMove(const TerminalScreen& screen, int row, int column) {
         best += "H";
     }
     if (screen.cursorRow >= 0 && screen.cursorColumn >= 0) {
-        const std::string relative =
-            horizontalMove(screen.cursorColumn, column) + verticalMove(screen.cursorRow, row);
+        const std::string relative = horizontalMove(screen.cursorColumn, column) + verticalMove(screen.cursorRow, row);
         if (relative.size() < best.size()) best = relative;
     }
     return best;
 }
 
 void appendRgb(std::string& out, std::uint32_t rgb) {
-    out += std::to_string(rgb >> 16 & 0xFF) + ';' + std::to_string(rgb >> 8 & 0xFF) + ';' +
-           std::to_string(rgb & 0xFF);
+    out += std::to_string(rgb >> 16 & 0xFF) + ';' + std::to_string(rgb >> 8 & 0xFF) + ';' + std::to_string(rgb & 0xFF);
 }
 
 // The cell in the colours already in force: a one-colour cell is a space on
@@ -104,8 +102,7 @@ void appendCell(TerminalScreen& screen, const std::vector<TerminalCell>& frame, 
                                     !(screen.backgroundKnown && screen.background == cell.background) &&
                                     runLength(screen, frame, index) >= MinBlankRun;
     if (!blanksOnBackground && appendInCurrentColours(screen, cell, out)) return;
-    const bool setForeground =
-        !isSolid(cell) && !(screen.foregroundKnown && screen.foreground == cell.foreground);
+    const bool setForeground = !isSolid(cell) && !(screen.foregroundKnown && screen.foreground == cell.foreground);
     const bool setBackground = !(screen.backgroundKnown && screen.background == cell.background);
     out += "\x1b[";
     if (setForeground) {
@@ -122,14 +119,15 @@ void appendCell(TerminalScreen& screen, const std::vector<TerminalCell>& frame, 
         screen.background = cell.background;
     }
     out += 'm';
-    if (isSolid(cell)) out += ' ';
-    else appendUtf8(out, cell.symbol);
+    if (isSolid(cell))
+        out += ' ';
+    else
+        appendUtf8(out, cell.symbol);
 }
 
 // Moves to (row, column), or rewrites the unchanged cells before it on the
 // same row when that is shorter than the move.
-void moveTo(TerminalScreen& screen, const std::vector<TerminalCell>& frame, int row, int column,
-            std::string& out) {
+void moveTo(TerminalScreen& screen, const std::vector<TerminalCell>& frame, int row, int column, std::string& out) {
     std::string move = cursorMove(screen, row, column);
     if (screen.cursorRow == row && screen.cursorColumn >= 0 && screen.cursorColumn < column) {
         std::string gap;
@@ -192,7 +190,9 @@ void scrollIfCheaper(TerminalScreen& screen, const std::vector<TerminalCell>& fr
     out += "\x1b[r";  // margins back to the whole screen; both moves home the cursor
     screen.cursorRow = 0;
     screen.cursorColumn = 0;
-    const auto rowStart = [&](int r) { return screen.cells.begin() + static_cast<std::ptrdiff_t>(r) * TerminalColumns; };
+    const auto rowStart = [&](int r) {
+        return screen.cells.begin() + static_cast<std::ptrdiff_t>(r) * TerminalColumns;
+    };
     std::copy(rowStart(bestTop + bestShift), rowStart(bottom + 1), rowStart(bestTop));
     std::fill(rowStart(bestTop + bestLength), rowStart(bottom + 1), TerminalCell{});
 }
@@ -214,9 +214,12 @@ void eraseScreenIfCheaper(TerminalScreen& screen, const std::vector<TerminalCell
     std::vector<std::pair<std::uint32_t, int>> counts;  // damaged one-colour cells per colour
     for (std::size_t i = 0; i < frame.size(); ++i) {
         if (screen.cells[i] == frame[i] || !isSolid(frame[i])) continue;
-        auto found = std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == frame[i].background; });
-        if (found == counts.end()) counts.emplace_back(frame[i].background, 1);
-        else ++found->second;
+        auto found =
+            std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == frame[i].background; });
+        if (found == counts.end())
+            counts.emplace_back(frame[i].background, 1);
+        else
+            ++found->second;
     }
     if (counts.empty()) return;
     const auto best = *std::max_element(counts.begin(), counts.end(),
@@ -264,7 +267,8 @@ TerminalCell resolveCell(const CellLook& look, const std::array<std::uint32_t, 1
     return {look.symbol, foreground, background};
 }
 
-std::vector<TerminalCell> terminalFrame(const std::vector<CellLook>& looks, const std::array<std::uint8_t, 16>& palette) {
+std::vector<TerminalCell> terminalFrame(const std::vector<CellLook>& looks,
+                                        const std::array<std::uint8_t, 16>& palette) {
     std::array<std::uint32_t, 16> paletteRgb{};
     for (std::size_t i = 0; i < paletteRgb.size(); ++i) paletteRgb[i] = displayValueRgb(palette[i]);
     std::vector<TerminalCell> frame(looks.size());

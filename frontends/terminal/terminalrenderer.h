@@ -16,7 +16,7 @@
 // One cell as the terminal shows it. A cell of one colour is a space whose
 // foreground equals its background (either may be sent: see renderFrame).
 struct TerminalCell {
-    char32_t symbol = 0;  // 0: not known to be on the terminal
+    char32_t symbol = 0;           // 0: not known to be on the terminal
     std::uint32_t foreground = 0;  // 0xRRGGBB
     std::uint32_t background = 0;
     bool operator==(const TerminalCell&) const = default;
@@ -24,10 +24,10 @@ struct TerminalCell {
 
 // What the renderer has put on the terminal so far.
 struct TerminalScreen {
-    int rows = 0;  // 0: nothing known; the next frame clears and sends every cell
+    int rows = 0;                     // 0: nothing known; the next frame clears and sends every cell
     std::vector<TerminalCell> cells;  // rows x 80
-    int cursorRow = -1;     // from 0; -1 unknown
-    int cursorColumn = -1;  // from 0; 80 after the last column was written
+    int cursorRow = -1;               // from 0; -1 unknown
+    int cursorColumn = -1;            // from 0; 80 after the last column was written
     bool foregroundKnown = false, backgroundKnown = false;
     std::uint32_t foreground = 0, background = 0;
 };
@@ -42,7 +42,8 @@ void forgetScreen(TerminalScreen& screen);
 TerminalCell resolveCell(const CellLook& look, const std::array<std::uint32_t, 16>& paletteRgb);
 
 // Classified cells through the console's palette (6-bit display values).
-std::vector<TerminalCell> terminalFrame(const std::vector<CellLook>& looks, const std::array<std::uint8_t, 16>& palette);
+std::vector<TerminalCell> terminalFrame(const std::vector<CellLook>& looks,
+                                        const std::array<std::uint8_t, 16>& palette);
 
 // The bytes that turn what `screen` shows into `frame` (80 cells per row,
 // row by row), empty when nothing changed; `screen` then describes `frame`.

@@ -1,5 +1,7 @@
 // The window front end: the 640 x 350 surface in an SDL2 window, shown at the
 // 4:3 shape of the display it was made for, and the keyboard as PC keystrokes.
+#include "frontends/window/window.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -9,9 +11,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "system/runerror.h"
-#include "frontends/window/window.h"
 #include "frontends/window/windowkeys.h"
+#include "system/runerror.h"
 
 namespace {
 
@@ -54,8 +55,8 @@ SDL_Point defaultWindowSize() {
 // Where the 4:3 picture goes in an output of this size, centred, with black
 // bars on the two sides that are too long.
 SDL_Rect pictureRect(int outputWidth, int outputHeight) {
-    const double scale = std::min(static_cast<double>(outputWidth) / ShownWidth,
-                                  static_cast<double>(outputHeight) / ShownHeight);
+    const double scale =
+        std::min(static_cast<double>(outputWidth) / ShownWidth, static_cast<double>(outputHeight) / ShownHeight);
     const int width = static_cast<int>(std::lround(ShownWidth * scale));
     const int height = static_cast<int>(std::lround(ShownHeight * scale));
     return {(outputWidth - width) / 2, (outputHeight - height) / 2, width, height};
@@ -76,8 +77,7 @@ public:
         shownPalette_ = console.palette;
         frameShown_ = true;
         std::array<Uint32, 16> colours{};
-        for (std::size_t i = 0; i < colours.size(); ++i)
-            colours[i] = displayValueRgb(console.palette[i]);
+        for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = displayValueRgb(console.palette[i]);
         void* target = nullptr;
         int pitch = 0;
         if (SDL_LockTexture(texture_, nullptr, &target, &pitch) != 0) return;
@@ -147,8 +147,7 @@ private:
             requestEnd(0);
             break;
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 drawWindow();
             break;
         case SDL_KEYDOWN: handleKeyDown(console, event.key.keysym); break;
@@ -163,8 +162,8 @@ private:
         WindowKey key = translateKeyDown(keysym.scancode, keysym.sym, keysym.mod);
         // The text of this key press, when it has any, is the next event.
         SDL_Event next;
-        const bool textFollows = SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
-                                 next.type == SDL_TEXTINPUT;
+        const bool textFollows =
+            SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 && next.type == SDL_TEXTINPUT;
         if (textFollows && isAltGraph(keysym.mod)) key.kind = WindowKey::Kind::Typed;
         if (textFollows && key.kind != WindowKey::Kind::Typed)
             SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
@@ -201,8 +200,7 @@ private:
         wanted.format = AUDIO_S16SYS;
         wanted.channels = 1;
         wanted.samples = 1024;
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
-            audio_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) audio_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
         audioFailed_ = audio_ == 0;  // no sound device: the beep is silent
         if (audio_ != 0) SDL_PauseAudioDevice(audio_, 0);
         return audio_ != 0;
@@ -243,11 +241,11 @@ bool windowAvailable() {
 std::unique_ptr<Display> makeWindowDisplay() {
     if (!initVideo()) return nullptr;
     const SDL_Point size = defaultWindowSize();
-    SDL_Window* window = SDL_CreateWindow("NUCLIVO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          size.x, size.y, SDL_WINDOW_RESIZABLE);
+    SDL_Window* window = SDL_CreateWindow("NUCLIVO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
+                                          SDL_WINDOW_RESIZABLE);
     SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
-    SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888,
-                                                        SDL_TEXTUREACCESS_STREAMING, SurfaceWidth, SurfaceHeight)
+    SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                                        SurfaceWidth, SurfaceHeight)
                                     : nullptr;
     if (!texture) {
         if (renderer) SDL_DestroyRenderer(renderer);

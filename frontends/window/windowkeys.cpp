@@ -63,7 +63,8 @@ std::optional<PcKeyPress> pcKeyOf(SDL_Scancode scancode, SDL_Keycode symbol, boo
     if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12)
         return PcKeyPress{.key = static_cast<PcKey>(static_cast<int>(PcKey::F1) + (scancode - SDL_SCANCODE_F1))};
     switch (scancode) {
-    case SDL_SCANCODE_RETURN: case SDL_SCANCODE_KP_ENTER: return PcKeyPress{.key = PcKey::Enter};
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER: return PcKeyPress{.key = PcKey::Enter};
     case SDL_SCANCODE_ESCAPE: return PcKeyPress{.key = PcKey::Escape};
     case SDL_SCANCODE_BACKSPACE: return PcKeyPress{.key = PcKey::Backspace};
     case SDL_SCANCODE_TAB: return PcKeyPress{.key = PcKey::Tab};

@@ -1,11 +1,12 @@
+#include "console/console.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
-#include "console/console.h"
-#include "system/runerror.h"
 #include "system/files.h"
+#include "system/runerror.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testconsole.h"
@@ -87,10 +88,9 @@ TEST(PrintList, ToAFileUsesZonesWithoutAFitRule) {
     // A text at a zone end is followed by a whole zone; control codes do not count.
     printList(console, OutputChannel{file}, {{std::string(14, 'd'), NextZone}, {"\x01x", NextZone}, {1.0f, EndOfLine}});
     closeFile(file);
-    EXPECT_EQ(readFile(path), std::string(28, ' ') + "Half-life:\r\n" + std::string(28, 'a') +
-                                  std::string(19, 'b') + std::string(9, ' ') + "c\r\n" +
-                                  std::string(14, 'd') + std::string(14, ' ') + "\x01x" +
-                                  std::string(13, ' ') + " 1 \r\n");
+    EXPECT_EQ(readFile(path), std::string(28, ' ') + "Half-life:\r\n" + std::string(28, 'a') + std::string(19, 'b') +
+                                  std::string(9, ' ') + "c\r\n" + std::string(14, 'd') + std::string(14, ' ') +
+                                  "\x01x" + std::string(13, ' ') + " 1 \r\n");
 }
 
 TEST(LineEnd, OnTheBottomRowScrollsTheWindowAndKeepsTheRowsBelowTheGrid) {
@@ -170,7 +170,7 @@ TEST(Viewport, RelativeCoordinatesAndClearing) {
 TEST(Viewport, ClipsBoxesButNotText) {
     Console console = makeGraphicsConsole();
     setViewport(console, 100, 100, 200, 200, std::nullopt, 5, true);
-    EXPECT_EQ(pixelAt(console, 99, 150), 5);   // border one pixel outside
+    EXPECT_EQ(pixelAt(console, 99, 150), 5);  // border one pixel outside
     EXPECT_EQ(pixelAt(console, 100, 150), 0);
     drawBox(console, 0, 0, 300, 300, 3, true);
     EXPECT_EQ(pixelAt(console, 150, 150), 3);
@@ -192,9 +192,8 @@ TEST(Palette, EntryZeroTakesTheBackgroundOnly) {
 }
 
 TEST(Palette, DefaultDisplayValuesGiveTheEgaColours) {
-    const std::uint32_t expected[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
-                                        0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
-                                        0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+    const std::uint32_t expected[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+                                        0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
     const auto palette = defaultPalette();
     for (std::size_t i = 0; i < 16; ++i) EXPECT_EQ(displayValueRgb(palette[i]), expected[i]) << i;
 }

@@ -1,8 +1,8 @@
 // The whole binary driven from batch input through D on the main menu.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "tests/support/logrecord.h"
 #include "tests/support/runbinary.h"
@@ -47,9 +47,10 @@ TEST(DecayBatch, MendedInputsKeepTheSessionGoing) {
     ASSERT_EQ(run.status, 0);
     for (const char* failure : {"Illegal function call", "Overflow", "Type mismatch", "*Break*"})
         EXPECT_EQ(run.output.find(failure), std::string::npos) << failure;
-    EXPECT_EQ(readFile(dir.path + "/nuctemp.dat"),
-              logHeader() + logRecord({.decayDays = " 365", .startDate = "010190", .endDate = "010191",
-                                       .remaining = remainingShown(run)}));
+    EXPECT_EQ(readFile(dir.path + "/nuctemp.dat"), logHeader() + logRecord({.decayDays = " 365",
+                                                                            .startDate = "010190",
+                                                                            .endDate = "010191",
+                                                                            .remaining = remainingShown(run)}));
     EXPECT_TRUE(anyScreenShows(run, 10, "Thank You for Using Nuclivo Version 1.0"));
 }
 

@@ -1,8 +1,8 @@
 #include "decay/calendar.h"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "system/runerror.h"
 #include "tests/support/testconsole.h"
@@ -43,20 +43,19 @@ TEST_P(CalendarDays, CountsWithTheFixedMonthTable) {
     EXPECT_TRUE(console.keys.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pairs, CalendarDays,
-    ::testing::Values(DatePair{"010190", "010191", 365}, DatePair{"022890", "030190", 1},
-                      DatePair{"123190", "010191", 1},
-                      DatePair{"022992", "030192", 0},       // 29 February in a 28-day month
-                      DatePair{"010191", "010190", -365},    // handed back negative
-                      DatePair{"123199", "010100", -36499},  // no century between 99 and 0
-                      DatePair{"010190", "140190", 396},     // months 1 to 13 before month 14
-                      DatePair{"140190", "010190", -396},
-                      DatePair{"130190", "010191", 0},       // month 13 counts like January next year
-                      DatePair{"014590", "020190", -13},     // day 45 taken at face value
-                      DatePair{"ab0190", "020190", 31},      // "ab" reads as month 0
-                      DatePair{"-10190", "010190", 0},       // a month below 1 counts no month days
-                      DatePair{"010190", "01 290", 1}));     // the day pair " 2" reads as 2
+INSTANTIATE_TEST_SUITE_P(Pairs, CalendarDays,
+                         ::testing::Values(DatePair{"010190", "010191", 365}, DatePair{"022890", "030190", 1},
+                                           DatePair{"123190", "010191", 1},
+                                           DatePair{"022992", "030192", 0},       // 29 February in a 28-day month
+                                           DatePair{"010191", "010190", -365},    // handed back negative
+                                           DatePair{"123199", "010100", -36499},  // no century between 99 and 0
+                                           DatePair{"010190", "140190", 396},     // months 1 to 13 before month 14
+                                           DatePair{"140190", "010190", -396},
+                                           DatePair{"130190", "010191", 0},    // month 13 counts like January next year
+                                           DatePair{"014590", "020190", -13},  // day 45 taken at face value
+                                           DatePair{"ab0190", "020190", 31},   // "ab" reads as month 0
+                                           DatePair{"-10190", "010190", 0},    // a month below 1 counts no month days
+                                           DatePair{"010190", "01 290", 1}));  // the day pair " 2" reads as 2
 
 TEST(CalendarScreen, DrawsFromRow15InThePeriodColours) {
     Console console = makeGraphicsConsole();
@@ -87,8 +86,8 @@ TEST_P(CalendarRefusal, BlanksTheLineAndAsksTheSameDateAgain) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, CalendarRefusal,
-    ::testing::Values("1190\r0101990\r010190\r01019\r010191\r",      // 4, 7 and 5 characters
-                      "0101199012\r010190\r0101199012\r010191\r",     // long answers wiped by the blanks
+    ::testing::Values("1190\r0101990\r010190\r01019\r010191\r",    // 4, 7 and 5 characters
+                      "0101199012\r010190\r0101199012\r010191\r",  // long answers wiped by the blanks
                       // ".%" is no whole number for "%": asked again, not the end of the run.
                       ".%0190\r010190\r0101.%\r010191\r"));
 

@@ -1,12 +1,12 @@
 #include "decay/decaysession.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "system/files.h"
 #include "sessionlog/sessionlog.h"
+#include "system/files.h"
 #include "system/runerror.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/logrecord.h"
@@ -79,8 +79,7 @@ protected:
 
 TEST_F(DecaySession, TypedPeriodShowsTheResultAndLogsOneRecord) {
     EXPECT_FALSE(run("p100\rmCi\rt14.3\r"));  // waiting on the result screen
-    EXPECT_EQ(trimmedRow(console, 10),
-              Col10 + "Half-life 14.3    Original 100 mCi   Decay time 14.3 days");
+    EXPECT_EQ(trimmedRow(console, 10), Col10 + "Half-life 14.3    Original 100 mCi   Decay time 14.3 days");
     EXPECT_EQ(trimmedRow(console, 13), Col10 + "Starting activity 100 mCi");
     EXPECT_EQ(trimmedRow(console, 14), Col10 + "Activity remaining 50.00345 mCi");
     EXPECT_EQ(trimmedRow(console, 16), Col10 + "(N)...Next decay period");
@@ -99,8 +98,8 @@ TEST_F(DecaySession, TypedPeriodShowsTheResultAndLogsOneRecord) {
 }
 
 struct ResultCase {
-    const char* keys;            // up to the result screen, Q ending the call
-    LoggedCalculation logged;    // its remaining activity shown on screen with the same text
+    const char* keys;          // up to the result screen, Q ending the call
+    LoggedCalculation logged;  // its remaining activity shown on screen with the same text
 };
 
 void PrintTo(const ResultCase& c, std::ostream* out) { *out << ::testing::PrintToString(std::string(c.keys)); }
@@ -126,10 +125,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DecaySession, CalendarPeriodLogsBothDates) {
     ASSERT_TRUE(run("c2\rmCi\rc010190\r010191\rq"));
-    EXPECT_EQ(trimmedRow(console, 10),
-              Col10 + "Half-life 28    Original 2 mCi   Decay time 365 days");
-    EXPECT_EQ(logBytes(), logRecord({.halfLife = " 28", .decayDays = " 365", .startDate = "010190",
-                                     .startingActivity = " 2", .endDate = "010191", .remaining = remainingShown()}));
+    EXPECT_EQ(trimmedRow(console, 10), Col10 + "Half-life 28    Original 2 mCi   Decay time 365 days");
+    EXPECT_EQ(logBytes(), logRecord({.halfLife = " 28",
+                                     .decayDays = " 365",
+                                     .startDate = "010190",
+                                     .startingActivity = " 2",
+                                     .endDate = "010191",
+                                     .remaining = remainingShown()}));
 }
 
 TEST_F(DecaySession, PeriodScreenWaitsForANonZeroPeriod) {
@@ -163,13 +165,16 @@ TEST_F(DecaySession, PeriodScreenWaitsForANonZeroPeriod) {
 
 TEST_F(DecaySession, NextPeriodReusesThePeriodAndDatesOnAnyOtherKey) {
     ASSERT_TRUE(run("p100\rmCi\rc010190\r010191\rn50\ruCi\rxq"));
-    EXPECT_EQ(trimmedRow(console, 10),
-              Col10 + "Half-life 14.3    Original 50 uCi   Decay time 365 days");
+    EXPECT_EQ(trimmedRow(console, 10), Col10 + "Half-life 14.3    Original 50 uCi   Decay time 365 days");
     ASSERT_EQ(logLines().size(), 8u);
     // The same half-life, period and dates; the number ends its zone, so a
     // whole empty zone comes before the unit.
-    const std::string second = logRecord({.decayDays = " 365", .startDate = "010190", .startingActivity = " 50",
-                                          .units = "uCi", .endDate = "010191", .remaining = " 1.037774E-06"});
+    const std::string second = logRecord({.decayDays = " 365",
+                                          .startDate = "010190",
+                                          .startingActivity = " 50",
+                                          .units = "uCi",
+                                          .endDate = "010191",
+                                          .remaining = " 1.037774E-06"});
     const std::string bytes = logBytes();
     ASSERT_GT(bytes.size(), second.size());
     EXPECT_EQ(bytes.substr(bytes.size() - second.size()), second);

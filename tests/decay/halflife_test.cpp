@@ -1,10 +1,10 @@
 #include "decay/halflife.h"
 
+#include <gtest/gtest.h>
+
 #include <bit>
 #include <cstdint>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "system/runerror.h"
 #include "tests/support/testconsole.h"
@@ -30,17 +30,16 @@ TEST_P(HalfLifeKey, HandsBackTheSinglePrecisionConstant) {
 }
 
 // 14.3 is 0x4164cccd (14.30000019073486328125), 87.4 is 0x42aecccd.
-INSTANTIATE_TEST_SUITE_P(
-    Keys, HalfLifeKey,
-    ::testing::Values(KeyCase{"H", 0x458d7000}, KeyCase{"h", 0x458d7000}, KeyCase{"P", 0x4164cccd},
-                      KeyCase{"p", 0x4164cccd}, KeyCase{"S", 0x42aecccd}, KeyCase{"s", 0x42aecccd},
-                      KeyCase{"C", 0x41e00000}, KeyCase{"c", 0x41e00000}, KeyCase{"I", 0x42700000},
-                      KeyCase{"i", 0x42700000},
-                      // Ignored keys first: a letter, Enter, a digit, a cursor key.
-                      KeyCase{"x\r7\x1b[Ap", 0x4164cccd},
-                      // Typed half-lives come back as typed: fractional, negative, zero.
-                      KeyCase{"U2.5\r", 0x40200000}, KeyCase{"u-14.3\r", 0xc164cccd},
-                      KeyCase{"U\r", 0}));
+INSTANTIATE_TEST_SUITE_P(Keys, HalfLifeKey,
+                         ::testing::Values(KeyCase{"H", 0x458d7000}, KeyCase{"h", 0x458d7000}, KeyCase{"P", 0x4164cccd},
+                                           KeyCase{"p", 0x4164cccd}, KeyCase{"S", 0x42aecccd}, KeyCase{"s", 0x42aecccd},
+                                           KeyCase{"C", 0x41e00000}, KeyCase{"c", 0x41e00000}, KeyCase{"I", 0x42700000},
+                                           KeyCase{"i", 0x42700000},
+                                           // Ignored keys first: a letter, Enter, a digit, a cursor key.
+                                           KeyCase{"x\r7\x1b[Ap", 0x4164cccd},
+                                           // Typed half-lives come back as typed: fractional, negative, zero.
+                                           KeyCase{"U2.5\r", 0x40200000}, KeyCase{"u-14.3\r", 0xc164cccd},
+                                           KeyCase{"U\r", 0}));
 
 TEST(HalfLifeSelection, QuitLeavesTheCallersValue) {
     for (const char* keys : {"Q", "q"}) {
@@ -74,14 +73,12 @@ TEST(HalfLifeSelection, DrawsTheIsotopeTable) {
         return std::string(9, ' ') + label + "  " + text;
     };
     EXPECT_EQ(innerRow(8), std::string(29, ' ') + "Half-life Selection");
-    EXPECT_EQ(innerRow(10),
-              std::string(18, ' ') + "Isotope     Half-life     Type of Emission");
+    EXPECT_EQ(innerRow(10), std::string(18, ' ') + "Isotope     Half-life     Type of Emission");
     EXPECT_EQ(isotopeRow(12), tableRow("(H)", "    3-H        4526 days           * -"));
     EXPECT_EQ(isotopeRow(14), tableRow("(P)", "    32-P       14.3 days           * -"));
     EXPECT_EQ(isotopeRow(16), tableRow("(S)", "    35-S       87.4 days           * -"));
     EXPECT_EQ(isotopeRow(18), tableRow("(C)", "    51-Cr      28.0 days           * k"));
-    EXPECT_EQ(isotopeRow(20),
-              tableRow("(I)", "    125-I      60.0 days           * (Elec. capt.)"));
+    EXPECT_EQ(isotopeRow(20), tableRow("(I)", "    125-I      60.0 days           * (Elec. capt.)"));
     EXPECT_EQ(innerRow(22), tableRow("(U)", "    User selected Half-life"));
     EXPECT_EQ(innerRow(24), tableRow("(Q)", "    Quit"));
     EXPECT_EQ(innerRow(28), std::string(24, ' ') + "Select Function ( H, P, S, C, I, U, Q )");

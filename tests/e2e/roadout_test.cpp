@@ -20,7 +20,8 @@ TEST(RoadOut, ASnapshotThatCannotBeWrittenClosesTheLogAndFailsWithAMessage) {
     // The menu after the first result cannot be shown: a directory has the
     // name of its picture.
     std::filesystem::create_directories(dir + "/snap/0009.png");
-    const std::string command = "cd '" + dir + "' && printf 'dh100\\rmCi\\rt14.3\\rqq ' | '" NUCLIVO_BINARY
+    const std::string command = "cd '" + dir +
+                                "' && printf 'dh100\\rmCi\\rt14.3\\rqq ' | '" NUCLIVO_BINARY
                                 "' --batch --snapshots snap >out 2>err";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));

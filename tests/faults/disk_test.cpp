@@ -59,8 +59,7 @@ TEST_P(LogOnFullDisk, EndsWithDiskFullAndKeepsWhatWasWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, LogOnFullDisk,
-                         testing::Values(LogLimitCase{"InTheHeader", 60, 0},
-                                         LogLimitCase{"InTheFourthRecord", 150, 3}),
+                         testing::Values(LogLimitCase{"InTheHeader", 60, 0}, LogLimitCase{"InTheFourthRecord", 150, 3}),
                          caseName);
 
 struct StartCase {
@@ -68,7 +67,7 @@ struct StartCase {
     std::string prepare;         // shell commands in the directory, before the run
     std::string namespaceSetup;  // in a private mount namespace
     const char* message;
-    bool byPermissions;          // made by file modes, which root ignores
+    bool byPermissions;  // made by file modes, which root ignores
 };
 
 void PrintTo(const StartCase& c, std::ostream* out) { *out << c.name; }
@@ -101,13 +100,12 @@ TEST_P(CannotStartTheLog, ReportsAndTouchesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Directories, CannotStartTheLog,
-    testing::Values(
-        StartCase{"NuctempIsADirectory", "mkdir nuctemp.dat", "", "Path/File access error", false},
-        StartCase{"ReadOnlyFileSystem", "printf 'old log\\r\\n' >nuctemp.dat",
-                  "mount --bind . . && mount -o remount,bind,ro .", "Permission denied", false},
-        StartCase{"DirectoryNotWritable", "chmod 555 .", "", "Path/File access error", true},
-        StartCase{"ReadOnlyLog", "printf 'old log\\r\\n' >nuctemp.dat && chmod 444 nuctemp.dat", "",
-                  "Path/File access error", true}),
+    testing::Values(StartCase{"NuctempIsADirectory", "mkdir nuctemp.dat", "", "Path/File access error", false},
+                    StartCase{"ReadOnlyFileSystem", "printf 'old log\\r\\n' >nuctemp.dat",
+                              "mount --bind . . && mount -o remount,bind,ro .", "Permission denied", false},
+                    StartCase{"DirectoryNotWritable", "chmod 555 .", "", "Path/File access error", true},
+                    StartCase{"ReadOnlyLog", "printf 'old log\\r\\n' >nuctemp.dat && chmod 444 nuctemp.dat", "",
+                              "Path/File access error", true}),
     caseName);
 
 struct SaveCase {
@@ -134,32 +132,32 @@ TEST_P(SaveFails, ShowsTheMessageAsksAgainAndTheLogGoesOn) {
     launch.namespaceSetup = c.namespaceSetup;
     if (c.byPermissions) launch.userId = unprivilegedUser({dir.path});
 
-    const Finished run = runWithKeys(launch, "dp" + calculationKeys("abc") + "qs" + c.fileBase + "\rgood\r" + "dp" +
-                                                 calculationKeys("def") + "qq ");
+    const Finished run = runWithKeys(
+        launch, "dp" + calculationKeys("abc") + "qs" + c.fileBase + "\rgood\r" + "dp" + calculationKeys("def") + "qq ");
     EXPECT_EQ(run.status, 0) << run.output;
     bool reported = false;
     for (const auto& snapshot : snapshotTexts(launch.snapshotDirectory))
-        reported = reported ||
-                   (snapshotRow(snapshot, 22) == std::string(9, ' ') + c.message +
-                                                     std::string(71 - std::string(c.message).size(), ' ') &&
-                    snapshotRow(snapshot, 20).rfind("         Name of File ( extension will be .txt )? ", 0) == 0);
+        reported =
+            reported || (snapshotRow(snapshot, 22) ==
+                             std::string(9, ' ') + c.message + std::string(71 - std::string(c.message).size(), ' ') &&
+                         snapshotRow(snapshot, 20).rfind("         Name of File ( extension will be .txt )? ", 0) == 0);
     EXPECT_TRUE(reported) << "no save screen with \"" << c.message << "\" at row 22 and the name asked again";
     EXPECT_EQ(readFile(dir.path + "/good.txt"), logHeader() + logRecord({.units = "abc"}));
-    EXPECT_EQ(readFile(dir.path + "/nuctemp.dat"), logHeader() + logRecord({.units = "abc"}) + logRecord({.units = "def"}));
+    EXPECT_EQ(readFile(dir.path + "/nuctemp.dat"),
+              logHeader() + logRecord({.units = "abc"}) + logRecord({.units = "def"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Targets, SaveFails,
-    testing::Values(
-        SaveCase{"MissingDirectory", "", "", "nodir/a", "Path not found", false},
-        SaveCase{"ReadOnlyDirectory", "mkdir ro && mount -t tmpfs -o ro,size=16k none ro", "", "ro/a",
-                 "Permission denied", false},
-        SaveCase{"FullDisk",
-                 "mkdir full && mount -t tmpfs -o size=16k none full && "
-                 "(dd if=/dev/zero of=full/fill bs=4096 2>/dev/null || true)",
-                 "", "full/a", "Disk full", false},
-        SaveCase{"DirectoryNotWritable", "", "mkdir locked && chmod 555 locked", "locked/a",
-                 "Path/File access error", true}),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(Targets, SaveFails,
+                         testing::Values(SaveCase{"MissingDirectory", "", "", "nodir/a", "Path not found", false},
+                                         SaveCase{"ReadOnlyDirectory",
+                                                  "mkdir ro && mount -t tmpfs -o ro,size=16k none ro", "", "ro/a",
+                                                  "Permission denied", false},
+                                         SaveCase{"FullDisk",
+                                                  "mkdir full && mount -t tmpfs -o size=16k none full && "
+                                                  "(dd if=/dev/zero of=full/fill bs=4096 2>/dev/null || true)",
+                                                  "", "full/a", "Disk full", false},
+                                         SaveCase{"DirectoryNotWritable", "", "mkdir locked && chmod 555 locked",
+                                                  "locked/a", "Path/File access error", true}),
+                         caseName);
 
 }  // namespace

@@ -84,7 +84,8 @@ RunningNuclivo::~RunningNuclivo() {
 void RunningNuclivo::drainOutput() {
     char buffer[4096];
     ssize_t count;
-    while ((count = read(output_, buffer, sizeof buffer)) > 0) outputText_.append(buffer, static_cast<std::size_t>(count));
+    while ((count = read(output_, buffer, sizeof buffer)) > 0)
+        outputText_.append(buffer, static_cast<std::size_t>(count));
 }
 
 void RunningNuclivo::type(const std::string& keys) {

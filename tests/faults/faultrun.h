@@ -8,9 +8,9 @@
 #include <vector>
 
 struct Launch {
-    std::string directory;        // the current directory of the program
+    std::string directory;          // the current directory of the program
     std::string snapshotDirectory;  // --snapshots DIR (an absolute path), none when empty
-    long fileSizeLimitBytes = 0;  // RLIMIT_FSIZE, none when 0
+    long fileSizeLimitBytes = 0;    // RLIMIT_FSIZE, none when 0
     // Shell commands run first in a private mount namespace, in `directory`;
     // the program is then started in `directory` as the namespace sees it.
     std::string namespaceSetup;

@@ -37,8 +37,7 @@ TEST(Load, TenThousandCalculationsAreLoggedByteForByte) {
     if (log != expected) {  // not EXPECT_EQ, which would print megabytes
         std::size_t at = 0;
         while (at < log.size() && at < expected.size() && log[at] == expected[at]) ++at;
-        ADD_FAILURE() << "the log differs from byte " << at << ": "
-                      << log.substr(at > 40 ? at - 40 : 0, 80);
+        ADD_FAILURE() << "the log differs from byte " << at << ": " << log.substr(at > 40 ? at - 40 : 0, 80);
     }
 }
 

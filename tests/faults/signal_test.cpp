@@ -34,7 +34,8 @@ TEST_P(EndedBySignal, KeepsEveryRecordShown) {
     const Finished finished = run.finish(20000);
     ASSERT_FALSE(finished.timedOut);
     EXPECT_EQ(finished.status, 128 + GetParam().signalNumber) << finished.output;
-    EXPECT_EQ(readFile(dir.path + "/nuctemp.dat"), logHeader() + logRecord({.units = "abc"}) + logRecord({.units = "def"}));
+    EXPECT_EQ(readFile(dir.path + "/nuctemp.dat"),
+              logHeader() + logRecord({.units = "abc"}) + logRecord({.units = "def"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndedBySignal,

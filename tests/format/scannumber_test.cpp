@@ -94,25 +94,16 @@ const ScanCase decimalCases[] = {
 };
 
 const ScanCase radixCases[] = {
-    {"&H1F", 31, 4, 0, true, true},
-    {"&h1f", 31, 4, 0, true, true},
-    {"&HFFFF", -1, 6, 0, true, true},
-    {"&HFFFF&", 65535, 7, '&', false, true},
-    {"&HFFFF%", -1, 7, '%', true, true},
-    {"&H8000", -32768, 6, 0, true, true},
-    {"&H10000", 65536, 7, 0, false, true},
-    {"&H7FFFFFFF", 2147483647.0, 10, 0, false, true},
-    {"&HFFFFFFFF", -1, 10, 0, true, true},
-    {"&H-1", -1, 4, 0, true, true},
-    {"&o17", 15, 4, 0, true, true},
-    {"&17", 15, 3, 0, true, true},
-    {"&7", 7, 2, 0, true, true},
-    {"&8", 0, 1, 0, true, true},
-    {"&Q1", 0, 1, 0, true, true},
-    {"&H", 0, 2, 0, true, true},
+    {"&H1F", 31, 4, 0, true, true},        {"&h1f", 31, 4, 0, true, true},
+    {"&HFFFF", -1, 6, 0, true, true},      {"&HFFFF&", 65535, 7, '&', false, true},
+    {"&HFFFF%", -1, 7, '%', true, true},   {"&H8000", -32768, 6, 0, true, true},
+    {"&H10000", 65536, 7, 0, false, true}, {"&H7FFFFFFF", 2147483647.0, 10, 0, false, true},
+    {"&HFFFFFFFF", -1, 10, 0, true, true}, {"&H-1", -1, 4, 0, true, true},
+    {"&o17", 15, 4, 0, true, true},        {"&17", 15, 3, 0, true, true},
+    {"&7", 7, 2, 0, true, true},           {"&8", 0, 1, 0, true, true},
+    {"&Q1", 0, 1, 0, true, true},          {"&H", 0, 2, 0, true, true},
     {"&H 1", 0, 2, 0, true, true},  // no blanks in this form
-    {"&H1F !", 31, 4, 0, true, true},
-    {"  &H1F", 31, 6, 0, true, true},
+    {"&H1F !", 31, 4, 0, true, true},      {"  &H1F", 31, 6, 0, true, true},
 };
 
 void expectScan(const ScanCase& c, const NumberScan& scan) {
@@ -191,9 +182,9 @@ struct ParseCase {
 };
 
 const ParseCase parseCases[] = {
-    {"12", 12}, {" 7", 7},    {"7 ", 7},    {"07", 7},   {"1 2", 12},     {"-1", -1},
-    {"+5", 5},  {".5", 0.5},  {"1/", 1},    {"1E", 1},   {"9%", 9},       {"/1", 0},
-    {"AB", 0},  {"", 0},      {"&7", 7},    {"&8", 0},   {"&HFFFF&", 65535}, {"40000&", 40000},
+    {"12", 12},          {" 7", 7},     {"7 ", 7},     {"07", 7},       {"1 2", 12},        {"-1", -1},
+    {"+5", 5},           {".5", 0.5},   {"1/", 1},     {"1E", 1},       {"9%", 9},          {"/1", 0},
+    {"AB", 0},           {"", 0},       {"&7", 7},     {"&8", 0},       {"&HFFFF&", 65535}, {"40000&", 40000},
     {"-32768%", -32768}, {"1.5#", 1.5}, {"1.5!", 1.5}, {"&HFFFF%", -1},
 };
 
@@ -205,8 +196,7 @@ TEST(ParseNumber, ReturnsTheValueAndIgnoresTheRest) {
 }
 
 TEST(ParseNumber, StopsOnATypeCharacterThatDoesNotFit) {
-    for (const char* text : {"1.5%", "2.5%", "1e2%", "40000%", "-32769%", "&H10000%", "1.5&",
-                             "2147483648&", "1e2&"}) {
+    for (const char* text : {"1.5%", "2.5%", "1e2%", "40000%", "-32769%", "&H10000%", "1.5&", "2147483648&", "1e2&"}) {
         SCOPED_TRACE(text);
         try {
             parseNumber(text);

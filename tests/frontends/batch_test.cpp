@@ -1,14 +1,15 @@
+#include "frontends/batch/batch.h"
+
+#include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sys/time.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 
 #include "console/console.h"
 #include "system/runerror.h"
-#include "frontends/batch/batch.h"
 #include "tests/support/testconsole.h"
 
 namespace {
@@ -31,7 +32,9 @@ protected:
         close(savedInput_);
         clearBreakRequest();
     }
-    void type(const std::string& bytes) { ASSERT_EQ(write(writeEnd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+    void type(const std::string& bytes) {
+        ASSERT_EQ(write(writeEnd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
     void endInput() {
         if (writeEnd_ >= 0) close(writeEnd_);
         writeEnd_ = -1;
@@ -44,7 +47,9 @@ private:
 
 std::string queued(Console& console) {
     std::string text;
-    for (Key key : console.keys) text += isExtended(key) ? "<" + std::to_string(key.scanCode) + ">" : std::string(1, static_cast<char>(key.character));
+    for (Key key : console.keys)
+        text += isExtended(key) ? "<" + std::to_string(key.scanCode) + ">"
+                                : std::string(1, static_cast<char>(key.character));
     console.keys.clear();
     return text;
 }
@@ -69,7 +74,8 @@ TEST_F(BatchInput, DecodesWhatIsTypedAndStopsAtTheEnd) {
 void breakOnSignal(int) { requestBreak(); }
 
 TEST_F(BatchInput, CtrlBreakEndsAWaitForInput) {
-    struct sigaction action {}, previous{};
+    struct sigaction action {
+    }, previous{};
     action.sa_handler = breakOnSignal;  // as for SIGINT, with restarting system calls
     action.sa_flags = SA_RESTART;
     sigaction(SIGALRM, &action, &previous);

@@ -105,7 +105,8 @@ TEST(Cells, GraphicsApproximatedByBlocksAndLines) {
     for (const auto& test : cases) {
         paintCell(console, 5, 5, test.paint);
         const CellLook look = classifyCell(console, 5, 5);
-        EXPECT_NE(test.symbols.find(utf8(look.symbol)), std::string::npos) << utf8(look.symbol) << " for " << test.symbols;
+        EXPECT_NE(test.symbols.find(utf8(look.symbol)), std::string::npos)
+            << utf8(look.symbol) << " for " << test.symbols;
         EXPECT_EQ(look.foreground, test.fg) << test.symbols;
         EXPECT_EQ(look.background, test.bg) << test.symbols;
     }

@@ -30,8 +30,8 @@ TEST(Cp437, SymbolsOfLowCodes) {
     const struct {
         int code;
         const char* utf8;
-    } cases[] = {{0, " "}, {1, "☺"}, {16, "►"}, {17, "◄"}, {31, "▼"}, {127, "⌂"}, {130, "é"},
-                 {177, "▒"}, {219, "█"}, {225, "ß"}, {231, "τ"}, {255, "\u00a0"}};
+    } cases[] = {{0, " "},   {1, "☺"},   {16, "►"},  {17, "◄"},  {31, "▼"},  {127, "⌂"},
+                 {130, "é"}, {177, "▒"}, {219, "█"}, {225, "ß"}, {231, "τ"}, {255, "\u00a0"}};
     for (const auto& test : cases) {
         std::string text;
         appendUtf8(text, cp437ToUnicode(static_cast<std::uint8_t>(test.code)));

@@ -1,8 +1,8 @@
 #include "frontends/snapshots/snapshots.h"
 
-#include <png.h>
-
 #include <gtest/gtest.h>
+
+#include <png.h>
 
 #include <cstdio>
 #include <filesystem>

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "system/runerror.h"
 #include "system/files.h"
+#include "system/runerror.h"
 
 namespace {
 

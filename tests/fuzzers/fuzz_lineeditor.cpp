@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int endX = end % TextColumns * 8, endY = end / TextColumns * 8;
     static const std::string zeros(static_cast<std::size_t>(SurfaceWidth * SurfaceHeight), '\0');
     for (int y = endY; y < endY + 8; ++y)
-        if (std::memcmp(&pixelAt(console, endX, y), zeros.data(), static_cast<std::size_t>(SurfaceWidth - endX)) != 0) std::abort();
+        if (std::memcmp(&pixelAt(console, endX, y), zeros.data(), static_cast<std::size_t>(SurfaceWidth - endX)) != 0)
+            std::abort();
     const auto below = static_cast<std::size_t>((endY + 8) * SurfaceWidth);
     if (std::memcmp(console.pixels.data() + below, zeros.data(), console.pixels.size() - below) != 0) std::abort();
     return 0;

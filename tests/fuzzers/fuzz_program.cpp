@@ -15,8 +15,8 @@
 
 #include "app/program.h"
 #include "console/console.h"
-#include "system/runerror.h"
 #include "frontends/shared/keydecoder.h"
+#include "system/runerror.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/nulldisplay.h"
 #include "tests/support/tempdir.h"

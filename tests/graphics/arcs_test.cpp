@@ -1,11 +1,12 @@
 // drawArc, its positions and radius lines, and floodFill, on a console
 // without a display.
+#include "console/arcs.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "console/arcs.h"
 #include "system/runerror.h"
 #include "tests/graphics/pixels.h"
 #include "tests/support/testconsole.h"
@@ -62,13 +63,11 @@ struct PositionCase {
 
 TEST(ArcPosition, AnglesOfTheEmblemAndTheQuarterTurns) {
     const PositionCase cases[] = {
-        {-0.0001f, 0},   {-1.047f, 137},  {-2.096f, 287},    {-3.14f, 424},
-        {-4.188f, 561},  {-5.235f, 711},  {1.047f, 137},     {0.0f, 0},
-        {-0.0f, 0},      {1.5707964f, 212}, {3.1415927f, 424}, {6.2831855f, 848},
-        {0.7853982f, 106},
+        {-0.0001f, 0},     {-1.047f, 137},    {-2.096f, 287},    {-3.14f, 424}, {-4.188f, 561},
+        {-5.235f, 711},    {1.047f, 137},     {0.0f, 0},         {-0.0f, 0},    {1.5707964f, 212},
+        {3.1415927f, 424}, {6.2831855f, 848}, {0.7853982f, 106},
     };
-    for (const PositionCase& c : cases)
-        EXPECT_EQ(arcPosition(c.angle, 150, 106), c.position) << c.angle;
+    for (const PositionCase& c : cases) EXPECT_EQ(arcPosition(c.angle, 150, 106), c.position) << c.angle;
 }
 
 TEST(DrawArc, NegativeAngleClosesTheEndWithARadiusLine) {
@@ -94,7 +93,7 @@ TEST(DrawArc, NegativeAngleClosesTheEndWithARadiusLine) {
     EXPECT_EQ(pixelAt(open, Cx, Cy), 0);
     EXPECT_EQ(pixelAt(open, Cx + 150, Cy), 14);
     EXPECT_EQ(pixelAt(open, Cx + 75, Cy - 95), 14);
-    EXPECT_EQ(pixelAt(open, Cx - 150, Cy), 0);        // not on it
+    EXPECT_EQ(pixelAt(open, Cx - 150, Cy), 0);  // not on it
 }
 
 // Every pixel of colour 14 lies within `degrees` of the wedge from `from` to

@@ -1,11 +1,12 @@
 // The title screen: the state it leaves and the pixels of its emblem.
+#include "app/title.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
-#include "app/title.h"
 #include "frontends/snapshots/snapshots.h"
 #include "tests/graphics/pixels.h"
 #include "tests/support/filebytes.h"

@@ -1,10 +1,11 @@
 // The help page: where its lines end up and which keys end it.
+#include "help/help.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 
 #include "system/runerror.h"
-#include "help/help.h"
 #include "tests/support/testconsole.h"
 
 namespace {

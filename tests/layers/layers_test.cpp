@@ -44,9 +44,8 @@ const std::map<std::string, std::set<std::string>>& layers() {
 
 // System headers that belong to one front end only.
 const std::map<std::string, std::string> ownedHeaders = {
-    {"SDL", "frontends/window"},           {"termios.h", "frontends/terminal"},
-    {"sys/ioctl.h", "frontends/terminal"}, {"png.h", "frontends/snapshots"},
-    {"zlib.h", "frontends/shared"},        {"emscripten", "frontends/web"},
+    {"SDL", "frontends/window"},      {"termios.h", "frontends/terminal"}, {"sys/ioctl.h", "frontends/terminal"},
+    {"png.h", "frontends/snapshots"}, {"zlib.h", "frontends/shared"},      {"emscripten", "frontends/web"},
 };
 
 // The layer folder a project path (relative to the root) is in, "" for none.
@@ -85,9 +84,7 @@ std::vector<std::string> violations(const fs::path& root) {
     return found;
 }
 
-TEST(Layers, NoFileIncludesALayerAboveItsOwn) {
-    EXPECT_EQ(violations(NUCLIVO_SOURCE_DIR), std::vector<std::string>{});
-}
+TEST(Layers, NoFileIncludesALayerAboveItsOwn) { EXPECT_EQ(violations(NUCLIVO_SOURCE_DIR), std::vector<std::string>{}); }
 
 TEST(Layers, TheCheckFindsAnIncludeThatPointsUpOrSideways) {
     const TempDirectory tree;

@@ -22,8 +22,7 @@ const Messages Mismatch{"Type mismatch", "Redo from start"};
 
 // The prompt row r holds the typed line; r+1 is passed over, the messages
 // follow from r+2, then the prompt again.
-void expectRejectionRows(const Console& console, int row, const Messages& messages,
-                         const std::string& retyped) {
+void expectRejectionRows(const Console& console, int row, const Messages& messages, const std::string& retyped) {
     Messages rows{""};
     rows.insert(rows.end(), messages.begin(), messages.end());
     rows.push_back(retyped);
@@ -55,20 +54,20 @@ TEST_P(NumberAnswer, IsReadOrRejected) {
     EXPECT_EQ(console.cursorColumn, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    TypedLines, NumberAnswer,
-    ::testing::Values(
-        NumberCase{"", 0, {}}, NumberCase{"   ", 0, {}}, NumberCase{"1 000", 1000, {}},
-        NumberCase{" -2.5 ", -2.5f, {}}, NumberCase{"2.5e3", 2500, {}}, NumberCase{"&H1F", 31, {}},
-        NumberCase{"5!", 5, {}}, NumberCase{"9%", 9, {}}, NumberCase{"14.3", 14.3f, {}},
-        NumberCase{"-0", -0.0f, {}}, NumberCase{"-", -0.0f, {}}, NumberCase{"1e-50", 0, {}},
-        NumberCase{"3.4028235E+38", FLT_MAX, {}},
-        NumberCase{"1,000", 7, Redo}, NumberCase{"12abc", 7, Redo}, NumberCase{"abc", 7, Redo},
-        NumberCase{"1.5.3", 7, Redo}, NumberCase{"1 2 x", 7, Redo},
-        NumberCase{"1e39", 7, Overflow}, NumberCase{"3.4028236E+38", 7, Overflow},
-        NumberCase{"1e400", 7, Overflow}, NumberCase{"-1e39x", 7, Overflow},
-        NumberCase{"2.5%", 7, Mismatch}, NumberCase{"40000%", 7, Mismatch},
-        NumberCase{"1e3&", 7, Mismatch}, NumberCase{"2.5%x", 7, Mismatch}));
+INSTANTIATE_TEST_SUITE_P(TypedLines, NumberAnswer,
+                         ::testing::Values(NumberCase{"", 0, {}}, NumberCase{"   ", 0, {}},
+                                           NumberCase{"1 000", 1000, {}}, NumberCase{" -2.5 ", -2.5f, {}},
+                                           NumberCase{"2.5e3", 2500, {}}, NumberCase{"&H1F", 31, {}},
+                                           NumberCase{"5!", 5, {}}, NumberCase{"9%", 9, {}},
+                                           NumberCase{"14.3", 14.3f, {}}, NumberCase{"-0", -0.0f, {}},
+                                           NumberCase{"-", -0.0f, {}}, NumberCase{"1e-50", 0, {}},
+                                           NumberCase{"3.4028235E+38", FLT_MAX, {}}, NumberCase{"1,000", 7, Redo},
+                                           NumberCase{"12abc", 7, Redo}, NumberCase{"abc", 7, Redo},
+                                           NumberCase{"1.5.3", 7, Redo}, NumberCase{"1 2 x", 7, Redo},
+                                           NumberCase{"1e39", 7, Overflow}, NumberCase{"3.4028236E+38", 7, Overflow},
+                                           NumberCase{"1e400", 7, Overflow}, NumberCase{"-1e39x", 7, Overflow},
+                                           NumberCase{"2.5%", 7, Mismatch}, NumberCase{"40000%", 7, Mismatch},
+                                           NumberCase{"1e3&", 7, Mismatch}, NumberCase{"2.5%x", 7, Mismatch}));
 
 struct TextCase {
     std::string typed;
@@ -93,16 +92,14 @@ TEST_P(TextAnswer, IsReadOrRejected) {
 
 INSTANTIATE_TEST_SUITE_P(
     TypedLines, TextAnswer,
-    ::testing::Values(
-        TextCase{"  mCi  ", "  mCi", "mCi", {}}, TextCase{"MiXeD", "MiXeD", "MiXeD", {}},
-        TextCase{"", "", "", {}}, TextCase{"   ", "", "", {}},
-        TextCase{"\"m,Ci\"", "\"m,Ci\"", "m,Ci", {}},
-        TextCase{"\"ab  ", "\"ab", "ab  ", {}}, TextCase{" \"ab\"  ", " \"ab\"", "ab", {}},
-        TextCase{"a\"b\"", "a\"b\"", "a\"b\"", {}},
-        // Right arrow at the end appends a blank: dropped unquoted, kept quoted.
-        TextCase{"abc\x1b[C", "abc", "abc", {}}, TextCase{"\"abc\x1b[C", "\"abc", "abc ", {}},
-        TextCase{"m,Ci", "m,Ci", "ok", Redo}, TextCase{"abc,", "abc,", "ok", Redo},
-        TextCase{"\"ab\" x", "\"ab\" x", "ok", Redo}, TextCase{"\"a\"\"b\"", "\"a\"\"b\"", "ok", Redo}));
+    ::testing::Values(TextCase{"  mCi  ", "  mCi", "mCi", {}}, TextCase{"MiXeD", "MiXeD", "MiXeD", {}},
+                      TextCase{"", "", "", {}}, TextCase{"   ", "", "", {}},
+                      TextCase{"\"m,Ci\"", "\"m,Ci\"", "m,Ci", {}}, TextCase{"\"ab  ", "\"ab", "ab  ", {}},
+                      TextCase{" \"ab\"  ", " \"ab\"", "ab", {}}, TextCase{"a\"b\"", "a\"b\"", "a\"b\"", {}},
+                      // Right arrow at the end appends a blank: dropped unquoted, kept quoted.
+                      TextCase{"abc\x1b[C", "abc", "abc", {}}, TextCase{"\"abc\x1b[C", "\"abc", "abc ", {}},
+                      TextCase{"m,Ci", "m,Ci", "ok", Redo}, TextCase{"abc,", "abc,", "ok", Redo},
+                      TextCase{"\"ab\" x", "\"ab\" x", "ok", Redo}, TextCase{"\"a\"\"b\"", "\"a\"\"b\"", "ok", Redo}));
 
 // Row r+1 is passed over and keeps what it showed; a message changes only the
 // cells it covers; the prompt comes again at column 1, not where it started.

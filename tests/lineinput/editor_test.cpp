@@ -21,7 +21,7 @@ constexpr int EditRow = 5;
 struct KeyCase {
     std::string typed;  // batch input bytes; Enter is added
     std::string text;
-    int cursor;         // editing index at Enter
+    int cursor;  // editing index at Enter
     int beeps;
 };
 
@@ -44,48 +44,42 @@ TEST_P(KeySequence, GivesTheTextAndCursor) {
 
 INSTANTIATE_TEST_SUITE_P(
     KeyTable, KeySequence,
-    ::testing::Values(
-        KeyCase{"abc", "abc", 3, 0},
-        // Overwrite by default, insert after Ins or Ctrl+R, and any cursor key
-        // sets overwrite again.
-        KeyCase{"abc\x1b[D\x1b[DX", "aXc", 2, 0},
-        KeyCase{"abc\x1b[D\x1b[D\x1b[2~X", "aXbc", 2, 0},
-        KeyCase{"ab\x1b[D\x12X", "aXb", 2, 0},
-        KeyCase{"abc\x1b[D\x1b[2~\x1b[DX", "aXc", 2, 0},
-        KeyCase{"abc\x1b[D\x1b[2~\x1b[2~X", "abX", 3, 0},
-        KeyCase{"ab\x1dX\x1d\x1d\x1dY", "YX", 1, 0},  // Ctrl+], nothing at the start
-        KeyCase{"abc\x1b[HX", "Xbc", 1, 0}, KeyCase{"abc\x0bX", "Xbc", 1, 0},
-        KeyCase{"abc\x1b[H\x1b[FX", "abcX", 4, 0}, KeyCase{"abc\x0b\x0eX", "abcX", 4, 0},
-        // Word-wise moves: words are runs of letters and digits.
-        KeyCase{"one two\x1b[1;5D", "one two", 4, 0}, KeyCase{"one two  \x02\x02", "one two  ", 0, 0},
-        KeyCase{"ab-cd\x02", "ab-cd", 3, 0}, KeyCase{"a1_b2\x02\x02", "a1_b2", 0, 0},
-        KeyCase{"one two\x1b[H\x1b[1;5C", "one two", 4, 0}, KeyCase{"x  y\x0b\x06", "x  y", 3, 0},
-        KeyCase{"a.b\x0b\x06\x06", "a.b", 3, 0}, KeyCase{"ab \x0b\x1b[C\x06", "ab ", 3, 0},
-        // Erasing.
-        KeyCase{"abc\x15X", "X", 1, 0},
-        KeyCase{"abcdef\x1b[D\x1b[D\x1b[D\x1b[1;5F", "abc", 3, 0},
-        KeyCase{"abcdef\x0b\x1b[C\x05", "a", 1, 0},
-        // Backspace and Del keep the mode.
-        KeyCase{"abc\x7f", "ab", 2, 0}, KeyCase{"abc\x08", "ab", 2, 0},
-        KeyCase{"abc\x1b[H\x7f", "bc", 0, 0}, KeyCase{"\x7f", "", 0, 0},
-        KeyCase{"abc\x1b[D\x1b[2~\x7fX", "aXc", 2, 0},
-        KeyCase{"abc\x1b[H\x1b[3~", "bc", 0, 0}, KeyCase{"abc\x1b[3~", "abc", 3, 0},
-        KeyCase{"abc\x1b[H\x1b[2~\x1b[3~X", "Xbc", 1, 0},
-        // Tab types blanks to the next multiple of 8, overwriting or inserting.
-        KeyCase{"ab\t", "ab      ", 8, 0}, KeyCase{"abcdefgh\t", "abcdefgh        ", 16, 0},
-        KeyCase{"abcdefghij\x1b[H\tX", "        Xj", 9, 0},
-        KeyCase{"abc\x1b[H\x1b[2~\tX", "        Xabc", 9, 0},
-        // Right arrow moves, or appends a blank at the end.
-        KeyCase{"ab\x1b[C\x1b[CX", "ab  X", 5, 0}, KeyCase{"abc\x1b[H\x1b[CX", "aXc", 2, 0},
-        KeyCase{"\x1c", " ", 1, 0},
-        // Accepted control codes are typed; Ctrl+T and the F-keys do nothing.
-        KeyCase{"a\x01\x04\x0f\x13", "a\x01\x04\x0f\x13", 5, 0},
-        KeyCase{"a\x14\x1bOP\x1b[24~b", "ab", 2, 0},
-        KeyCase{"ab\x1b[D\x1b[2~\x14\x1bOPX", "aXb", 2, 0},
-        // Refused keys beep and keep the mode.
-        KeyCase{"a\x1b[Ab", "ab", 2, 1},
-        KeyCase{"\x1b[B\x1b[5~\x1b[6~\x1b[1;5H\x1b[Z\x07\x0c\x1b[1;2P\x1b[1;5Q", "", 0, 9},
-        KeyCase{"ab\x1b[D\x1b[2~\x1b[AX", "aXb", 2, 1}));
+    ::testing::Values(KeyCase{"abc", "abc", 3, 0},
+                      // Overwrite by default, insert after Ins or Ctrl+R, and any cursor key
+                      // sets overwrite again.
+                      KeyCase{"abc\x1b[D\x1b[DX", "aXc", 2, 0}, KeyCase{"abc\x1b[D\x1b[D\x1b[2~X", "aXbc", 2, 0},
+                      KeyCase{"ab\x1b[D\x12X", "aXb", 2, 0}, KeyCase{"abc\x1b[D\x1b[2~\x1b[DX", "aXc", 2, 0},
+                      KeyCase{"abc\x1b[D\x1b[2~\x1b[2~X", "abX", 3, 0},
+                      KeyCase{"ab\x1dX\x1d\x1d\x1dY", "YX", 1, 0},  // Ctrl+], nothing at the start
+                      KeyCase{"abc\x1b[HX", "Xbc", 1, 0}, KeyCase{"abc\x0bX", "Xbc", 1, 0},
+                      KeyCase{"abc\x1b[H\x1b[FX", "abcX", 4, 0}, KeyCase{"abc\x0b\x0eX", "abcX", 4, 0},
+                      // Word-wise moves: words are runs of letters and digits.
+                      KeyCase{"one two\x1b[1;5D", "one two", 4, 0}, KeyCase{"one two  \x02\x02", "one two  ", 0, 0},
+                      KeyCase{"ab-cd\x02", "ab-cd", 3, 0}, KeyCase{"a1_b2\x02\x02", "a1_b2", 0, 0},
+                      KeyCase{"one two\x1b[H\x1b[1;5C", "one two", 4, 0}, KeyCase{"x  y\x0b\x06", "x  y", 3, 0},
+                      KeyCase{"a.b\x0b\x06\x06", "a.b", 3, 0}, KeyCase{"ab \x0b\x1b[C\x06", "ab ", 3, 0},
+                      // Erasing.
+                      KeyCase{"abc\x15X", "X", 1, 0}, KeyCase{"abcdef\x1b[D\x1b[D\x1b[D\x1b[1;5F", "abc", 3, 0},
+                      KeyCase{"abcdef\x0b\x1b[C\x05", "a", 1, 0},
+                      // Backspace and Del keep the mode.
+                      KeyCase{"abc\x7f", "ab", 2, 0}, KeyCase{"abc\x08", "ab", 2, 0},
+                      KeyCase{"abc\x1b[H\x7f", "bc", 0, 0}, KeyCase{"\x7f", "", 0, 0},
+                      KeyCase{"abc\x1b[D\x1b[2~\x7fX", "aXc", 2, 0}, KeyCase{"abc\x1b[H\x1b[3~", "bc", 0, 0},
+                      KeyCase{"abc\x1b[3~", "abc", 3, 0}, KeyCase{"abc\x1b[H\x1b[2~\x1b[3~X", "Xbc", 1, 0},
+                      // Tab types blanks to the next multiple of 8, overwriting or inserting.
+                      KeyCase{"ab\t", "ab      ", 8, 0}, KeyCase{"abcdefgh\t", "abcdefgh        ", 16, 0},
+                      KeyCase{"abcdefghij\x1b[H\tX", "        Xj", 9, 0},
+                      KeyCase{"abc\x1b[H\x1b[2~\tX", "        Xabc", 9, 0},
+                      // Right arrow moves, or appends a blank at the end.
+                      KeyCase{"ab\x1b[C\x1b[CX", "ab  X", 5, 0}, KeyCase{"abc\x1b[H\x1b[CX", "aXc", 2, 0},
+                      KeyCase{"\x1c", " ", 1, 0},
+                      // Accepted control codes are typed; Ctrl+T and the F-keys do nothing.
+                      KeyCase{"a\x01\x04\x0f\x13", "a\x01\x04\x0f\x13", 5, 0},
+                      KeyCase{"a\x14\x1bOP\x1b[24~b", "ab", 2, 0}, KeyCase{"ab\x1b[D\x1b[2~\x14\x1bOPX", "aXb", 2, 0},
+                      // Refused keys beep and keep the mode.
+                      KeyCase{"a\x1b[Ab", "ab", 2, 1},
+                      KeyCase{"\x1b[B\x1b[5~\x1b[6~\x1b[1;5H\x1b[Z\x07\x0c\x1b[1;2P\x1b[1;5Q", "", 0, 9},
+                      KeyCase{"ab\x1b[D\x1b[2~\x1b[AX", "aXb", 2, 1}));
 
 // Keys the batch bytes cannot spell, given as key records. Each comes after
 // "ab", Left and Ins (insert mode, cursor on the "b") and before an "X".
@@ -114,23 +108,22 @@ TEST_P(KeyRecord, ActsAsTheTableSays) {
     EXPECT_EQ(console.beepCount, GetParam().beeps);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    KeyTable, KeyRecord,
-    ::testing::Values(
-        RecordCase{characterKey(10), "aX", 0},  // Ctrl+J: nothing, overwrite
-        RecordCase{characterKey(27), "X", 0},   // Esc
-        RecordCase{characterKey(20), "aXb", 0},  // Ctrl+T
-        RecordCase{extendedKey(ScanCode::CtrlUp), "aXb", 0},  // not in the table: ignored
-        RecordCase{extendedKey(ScanCode::F11), "aXb", 0},
-        RecordCase{extendedKey(altLetterScanCode('a')), "aXb", 1},
-        RecordCase{extendedKey(altLetterScanCode('M')), "aXb", 1},
-        RecordCase{extendedKey(ScanCode::Alt1 + 9), "aXb", 1},  // Alt+0
-        RecordCase{extendedKey(ScanCode::Ctrl2), "aXb", 1},
-        RecordCase{extendedKey(ScanCode::CtrlF1), "aXb", 1},
-        RecordCase{extendedKey(ScanCode::AltF12), "aXb", 1},
-        RecordCase{extendedKey(ScanCode::CtrlPageUp), "aXb", 1},
-        RecordCase{characterKey(30), "aXb", 1},  // Ctrl+^
-        RecordCase{characterKey(31), "aXb", 1}));  // Ctrl+_
+INSTANTIATE_TEST_SUITE_P(KeyTable, KeyRecord,
+                         ::testing::Values(RecordCase{characterKey(10), "aX", 0},   // Ctrl+J: nothing, overwrite
+                                           RecordCase{characterKey(27), "X", 0},    // Esc
+                                           RecordCase{characterKey(20), "aXb", 0},  // Ctrl+T
+                                           RecordCase{extendedKey(ScanCode::CtrlUp), "aXb",
+                                                      0},  // not in the table: ignored
+                                           RecordCase{extendedKey(ScanCode::F11), "aXb", 0},
+                                           RecordCase{extendedKey(altLetterScanCode('a')), "aXb", 1},
+                                           RecordCase{extendedKey(altLetterScanCode('M')), "aXb", 1},
+                                           RecordCase{extendedKey(ScanCode::Alt1 + 9), "aXb", 1},  // Alt+0
+                                           RecordCase{extendedKey(ScanCode::Ctrl2), "aXb", 1},
+                                           RecordCase{extendedKey(ScanCode::CtrlF1), "aXb", 1},
+                                           RecordCase{extendedKey(ScanCode::AltF12), "aXb", 1},
+                                           RecordCase{extendedKey(ScanCode::CtrlPageUp), "aXb", 1},
+                                           RecordCase{characterKey(30), "aXb", 1},    // Ctrl+^
+                                           RecordCase{characterKey(31), "aXb", 1}));  // Ctrl+_
 
 // A line that runs past the right edge continues on the next row and is
 // edited there; a shorter text leaves blanks behind it.
@@ -278,11 +271,11 @@ TEST_P(Stop, LeavesTheCursorAtTheEndOfTheText) {
     EXPECT_EQ(row.find_first_of("\xdb\xdc?"), std::string::npos);  // no mark left
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    WhileTyping, Stop,
-    ::testing::Values(StopCase{"abc\x1b[H\x03", false, EditRow, 4},
-                      StopCase{"abc\x1b[D\x1b[D", false, EditRow, 4},  // end of input
-                      StopCase{"", true, EditRow, 1},
-                      StopCase{"abc" + std::string(77, 'x') + "\x1b[H\x03", false, EditRow + 1, 1}));
+INSTANTIATE_TEST_SUITE_P(WhileTyping, Stop,
+                         ::testing::Values(StopCase{"abc\x1b[H\x03", false, EditRow, 4},
+                                           StopCase{"abc\x1b[D\x1b[D", false, EditRow, 4},  // end of input
+                                           StopCase{"", true, EditRow, 1},
+                                           StopCase{"abc" + std::string(77, 'x') + "\x1b[H\x03", false, EditRow + 1,
+                                                    1}));
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The file layer: name rules, the failures of the system as RunErrors,
 // reading lines, replacements and closing everything on the way out.
+#include "system/files.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +10,6 @@
 #include <functional>
 
 #include "system/runerror.h"
-#include "system/files.h"
 #include "tests/sessionlog/resourcelimit.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/tempdirtest.h"
@@ -41,18 +42,14 @@ TEST_P(FileNameTest, FollowsTheNameRules) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, FileNameTest,
-    ::testing::Values(NameCase{"results.txt", true}, NameCase{"a:x.txt", true},
-                      NameCase{"sub/x.txt", true}, NameCase{"sub\\x.txt", true},
-                      NameCase{"../x.txt", true}, NameCase{"a.b/x.txt", true},
-                      NameCase{"\x80\xff~!@#$%^&().txt", true}, NameCase{"", false},
-                      NameCase{"a.txt.txt", false}, NameCase{"sub/a.b.txt", false},
-                      NameCase{"x*.txt", false}, NameCase{"x?.txt", false},
-                      NameCase{"x\".txt", false}, NameCase{"x+.txt", false},
-                      NameCase{"x,.txt", false}, NameCase{"x;.txt", false},
-                      NameCase{"x<.txt", false}, NameCase{"x=.txt", false},
-                      NameCase{"x>.txt", false}, NameCase{"x[.txt", false},
-                      NameCase{"x].txt", false}, NameCase{"x|.txt", false},
-                      NameCase{"ab:c.txt", false}, NameCase{"1:x.txt", false},
+    ::testing::Values(NameCase{"results.txt", true}, NameCase{"a:x.txt", true}, NameCase{"sub/x.txt", true},
+                      NameCase{"sub\\x.txt", true}, NameCase{"../x.txt", true}, NameCase{"a.b/x.txt", true},
+                      NameCase{"\x80\xff~!@#$%^&().txt", true}, NameCase{"", false}, NameCase{"a.txt.txt", false},
+                      NameCase{"sub/a.b.txt", false}, NameCase{"x*.txt", false}, NameCase{"x?.txt", false},
+                      NameCase{"x\".txt", false}, NameCase{"x+.txt", false}, NameCase{"x,.txt", false},
+                      NameCase{"x;.txt", false}, NameCase{"x<.txt", false}, NameCase{"x=.txt", false},
+                      NameCase{"x>.txt", false}, NameCase{"x[.txt", false}, NameCase{"x].txt", false},
+                      NameCase{"x|.txt", false}, NameCase{"ab:c.txt", false}, NameCase{"1:x.txt", false},
                       NameCase{"x\x01.txt", false}, NameCase{"x\x1f.txt", false}));
 
 class FileLayerTest : public TempDirTest {
@@ -165,9 +162,13 @@ TEST_F(FileLayerTest, WritesAreBufferedUntilFlushed) {
     closeFile(file);
     EXPECT_EQ(file, nullptr);
     TextFile* appended = openForAppend("out.txt");
-    writeBytes(*appended, "\x1a" "end");
+    writeBytes(*appended,
+               "\x1a"
+               "end");
     closeFile(appended);
-    EXPECT_EQ(readFile("out.txt"), "abc" + std::string(600, 'z') + "\x1a" "end");
+    EXPECT_EQ(readFile("out.txt"), "abc" + std::string(600, 'z') +
+                                       "\x1a"
+                                       "end");
 }
 
 TEST_F(FileLayerTest, AReplacementTakesThePlaceOfTheFileOnlyWhenCommitted) {
@@ -194,7 +195,7 @@ TEST_F(FileLayerTest, ANewReplacementGetsTheUsualPermissions) {
     TextFile* file = openReplacement("fresh.txt");
     commitReplacement(file);
     ::umask(mask);
-    struct stat status{};
+    struct stat status {};
     ASSERT_EQ(::stat("fresh.txt", &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0644u);
 }

@@ -1,15 +1,16 @@
 // The save screen: the name prompt, the copy with its progress marks, and
 // the failures that leave the session running with nothing lost.
+#include "sessionlog/savesession.h"
+
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <functional>
 
-#include "system/runerror.h"
-#include "system/files.h"
-#include "sessionlog/savesession.h"
 #include "sessionlog/sessionlog.h"
+#include "system/files.h"
+#include "system/runerror.h"
 #include "tests/sessionlog/resourcelimit.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/nulldisplay.h"
@@ -23,8 +24,7 @@ const char Mark = '\xB1';
 
 int lineCount(const std::string& bytes) {
     int lines = 0;
-    for (std::size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2))
-        ++lines;
+    for (std::size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2)) ++lines;
     return lines;
 }
 
@@ -103,8 +103,8 @@ TEST_P(SaveSizeTest, CopiesTheLogWithAMarkPerLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SaveSizeTest,
-                         ::testing::Values(SizeCase{0, 5}, SizeCase{3, 17}, SizeCase{16, 69},
-                                           SizeCase{17, 73}, SizeCase{100, 405}),
+                         ::testing::Values(SizeCase{0, 5}, SizeCase{3, 17}, SizeCase{16, 69}, SizeCase{17, 73},
+                                           SizeCase{100, 405}),
                          [](const auto& testCase) { return std::to_string(testCase.param.records); });
 
 TEST_F(SaveTest, AsksAgainForAnEmptyNameOrOneOfNineCharacters) {
@@ -134,7 +134,14 @@ TEST_F(SaveTest, ASecondSaveHoldsTheFirstAndWhatCameAfter) {
 
 TEST_F(SaveTest, ACopyIsByteForByteWhateverTheUnitHolds) {
     openSessionLog(console, log);
-    appendRecord(console, log, DecayRecord{1.0f, 2.0f, "01\x1a" "0194", 3.0f, "\x1a" "Ci", "010294", 4.0f});
+    appendRecord(console, log,
+                 DecayRecord{1.0f, 2.0f,
+                             "01\x1a"
+                             "0194",
+                             3.0f,
+                             "\x1a"
+                             "Ci",
+                             "010294", 4.0f});
     save("eof\r");
     EXPECT_EQ(readFile("eof.txt"), readFile("nuctemp.dat"));
     EXPECT_EQ(lineCount(readFile("eof.txt")), 9);
@@ -176,25 +183,26 @@ TEST_P(SaveFailureTest, ShowsTheMessageAndAsksAgain) {
     EXPECT_EQ(lineCount(readFile("nuctemp.dat")), 17);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Failures, SaveFailureTest,
-    ::testing::Values(
-        FailureCase{"a.txt", [] {}, "Bad file name", false},
-        FailureCase{"zz/q", [] {}, "Path not found", false},
-        FailureCase{"d", [] { std::filesystem::create_directory("d.txt"); }, "Path/File access error", false},
-        FailureCase{"ro/q",
-                    [] {
-                        std::filesystem::create_directory("ro");
-                        std::filesystem::permissions("ro", std::filesystem::perms::owner_read |
-                                                               std::filesystem::perms::owner_exec);
-                    },
-                    "Path/File access error", true},
-        FailureCase{"lock",
-                    [] {
-                        writeFile("lock.txt", "kept");
-                        std::filesystem::permissions("lock.txt", std::filesystem::perms::owner_read);
-                    },
-                    "Path/File access error", true}));
+INSTANTIATE_TEST_SUITE_P(Failures, SaveFailureTest,
+                         ::testing::Values(FailureCase{"a.txt", [] {}, "Bad file name", false},
+                                           FailureCase{"zz/q", [] {}, "Path not found", false},
+                                           FailureCase{"d", [] { std::filesystem::create_directory("d.txt"); },
+                                                       "Path/File access error", false},
+                                           FailureCase{"ro/q",
+                                                       [] {
+                                                           std::filesystem::create_directory("ro");
+                                                           std::filesystem::permissions(
+                                                               "ro", std::filesystem::perms::owner_read |
+                                                                         std::filesystem::perms::owner_exec);
+                                                       },
+                                                       "Path/File access error", true},
+                                           FailureCase{"lock",
+                                                       [] {
+                                                           writeFile("lock.txt", "kept");
+                                                           std::filesystem::permissions(
+                                                               "lock.txt", std::filesystem::perms::owner_read);
+                                                       },
+                                                       "Path/File access error", true}));
 
 TEST_F(SaveTest, AFullDiskLeavesTheOldFileAndTheLogAsTheyWere) {
     startLog(3);

@@ -1,10 +1,11 @@
 // The bytes of "nuctemp.dat": the header and the four lines of each record.
+#include "sessionlog/sessionlog.h"
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "system/files.h"
-#include "sessionlog/sessionlog.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/logrecord.h"
 #include "tests/support/tempdirtest.h"
@@ -57,26 +58,53 @@ TEST_P(RecordTest, IsWrittenInPrintZones) {
 
 INSTANTIATE_TEST_SUITE_P(
     Records, RecordTest,
-    ::testing::Values(
-        RecordCase{"typed period", typedPeriod(), LoggedTypedPeriod},
-        RecordCase{"calendar period", DecayRecord{8.04f, 364.0f, "010194", 2.5f, "uCi", "123194", 0.1f},
-                   {.halfLife = " 8.04", .decayDays = " 364", .startDate = "010194", .startingActivity = " 2.5",
-                    .units = "uCi", .endDate = "123194", .remaining = " .1"}},
-        // 14-character items ending at columns 28 and 70 are followed by a whole empty zone.
-        RecordCase{"numbers ending at a zone end",
-                   DecayRecord{12345678.0f, 1.0f, std::string(13, ' '), -12345678.0f, "Bq ", "manual entry ", 2.0f},
-                   {.halfLife = " 1.234568E+07", .decayDays = " 1", .startingActivity = "-1.234568E+07",
-                    .units = "Bq ", .remaining = " 2"}},
-        // Control characters are stored as typed and take no column.
-        RecordCase{"control characters",
-                   DecayRecord{1.0f, 2.0f, "01\x1b" "0194", 3.0f, "\x1a" "C\x07", "0\x01" "20194", 4.0f},
-                   {.halfLife = " 1", .decayDays = " 2", .startDate = "01\x1b" "0194", .startingActivity = " 3",
-                    .units = "\x1a" "C\x07", .endDate = "0\x01" "20194", .remaining = " 4"}}));
+    ::testing::Values(RecordCase{"typed period", typedPeriod(), LoggedTypedPeriod},
+                      RecordCase{"calendar period",
+                                 DecayRecord{8.04f, 364.0f, "010194", 2.5f, "uCi", "123194", 0.1f},
+                                 {.halfLife = " 8.04",
+                                  .decayDays = " 364",
+                                  .startDate = "010194",
+                                  .startingActivity = " 2.5",
+                                  .units = "uCi",
+                                  .endDate = "123194",
+                                  .remaining = " .1"}},
+                      // 14-character items ending at columns 28 and 70 are followed by a whole empty zone.
+                      RecordCase{"numbers ending at a zone end",
+                                 DecayRecord{12345678.0f, 1.0f, std::string(13, ' '), -12345678.0f, "Bq ",
+                                             "manual entry ", 2.0f},
+                                 {.halfLife = " 1.234568E+07",
+                                  .decayDays = " 1",
+                                  .startingActivity = "-1.234568E+07",
+                                  .units = "Bq ",
+                                  .remaining = " 2"}},
+                      // Control characters are stored as typed and take no column.
+                      RecordCase{"control characters",
+                                 DecayRecord{1.0f, 2.0f,
+                                             "01\x1b"
+                                             "0194",
+                                             3.0f,
+                                             "\x1a"
+                                             "C\x07",
+                                             "0\x01"
+                                             "20194",
+                                             4.0f},
+                                 {.halfLife = " 1",
+                                  .decayDays = " 2",
+                                  .startDate = "01\x1b"
+                                               "0194",
+                                  .startingActivity = " 3",
+                                  .units = "\x1a"
+                                           "C\x07",
+                                  .endDate = "0\x01"
+                                             "20194",
+                                  .remaining = " 4"}}));
 
 TEST_F(SessionLogTest, ReopeningAppendsAfterTheLastByte) {
     openSessionLog(console, log);
     DecayRecord withEndOfFileByte = typedPeriod();
-    withEndOfFileByte.unitsText = "\x1a" "Ci";
+    withEndOfFileByte.unitsText =
+        "\x1a"
+        "Ci";
     appendRecord(console, log, withEndOfFileByte);
     closeSessionLog(log);
     const std::string before = readFile("nuctemp.dat");

@@ -9,8 +9,7 @@
 
 namespace {
 
-constexpr std::uint32_t Black = 0x000000, Blue = 0x0000AA, Green = 0x00AA00, White = 0xFFFFFF,
-                        Yellow = 0xFFFF55;
+constexpr std::uint32_t Black = 0x000000, Blue = 0x0000AA, Green = 0x00AA00, White = 0xFFFFFF, Yellow = 0xFFFF55;
 const std::string Begin = "\x1b[?2026h", End = "\x1b[?2026l";
 
 using Frame = std::vector<TerminalCell>;
@@ -63,8 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The unchanged 'e' between two changes is cheaper to send again than to skip.
         ChangeCase{"TwoCellsAndAGap", [](Frame& f) { put(f, 0, 0, U"JeL", White, Green); }, "\x1b[HJeL"},
         // A cell of the foreground colour is a full block: no colour code.
-        ChangeCase{"SolidCellInTheForeground", [](Frame& f) { put(f, 1, 0, U" ", White, White); },
-                   "\r\u2588"},
+        ChangeCase{"SolidCellInTheForeground", [](Frame& f) { put(f, 1, 0, U" ", White, White); }, "\r\u2588"},
         ChangeCase{"NewForegroundOnly", [](Frame& f) { put(f, 1, 79, U"Z", Yellow, Green); },
                    "\x1b[80G\x1b[38;2;255;255;85mZ"},
         ChangeCase{"BothColours", [](Frame& f) { put(f, 0, 5, U"\u2580", Blue, Black); },
@@ -85,7 +83,11 @@ INSTANTIATE_TEST_SUITE_P(
                        put(f, 1, 30, U"Q", White, Green);
                    },
                    "\x1b[11G\x1b[48;2;0;0;0m\x1b[20X\x1b[31G\x1b[48;2;0;170;0mQ"},
-        ChangeCase{"BlankGap", [](Frame& f) { put(f, 1, 78, U"ab", White, Green); put(f, 1, 76, U"c", White, Green); },
+        ChangeCase{"BlankGap",
+                   [](Frame& f) {
+                       put(f, 1, 78, U"ab", White, Green);
+                       put(f, 1, 76, U"c", White, Green);
+                   },
                    "\x1b[77Gc ab"}),
     caseName);
 
@@ -139,8 +141,8 @@ TEST(TerminalRenderer, AScrolledTextWindowIsMovedByTheTerminal) {
               middle.begin() + TerminalColumns);
     put(middle, 2, 0, std::u32string(80, U'x'), White, Black);
     put(middle, 3, 0, std::u32string(80, U'y'), White, Black);
-    EXPECT_EQ(renderFrame(screen, middle), Begin + "\x1b[2;4r\x1b[2S\x1b[r\n\n" + std::string(80, 'x') + "\r\n" +
-                                               std::string(80, 'y') + End);
+    EXPECT_EQ(renderFrame(screen, middle),
+              Begin + "\x1b[2;4r\x1b[2S\x1b[r\n\n" + std::string(80, 'x') + "\r\n" + std::string(80, 'y') + End);
     EXPECT_EQ(screen.cells, middle);
 }
 
