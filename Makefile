@@ -1,20 +1,29 @@
-# Wraps CMake. `make run` and `make test` set everything up first.
+# Wraps CMake. `make run` and `make test` set everything up first: each
+# installs the Debian packages it needs and nothing more.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# ON in CI: a new warning fails the build.
+WERROR ?= OFF
 
-# Debian packages the build, the tests and the font need.
-PACKAGES = cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-  libpng-dev zlib1g-dev libsdl2-dev console-setup-linux tmux xvfb xdotool x11-apps \
-  clang libclang-rt-14-dev
+# What building and running the program need.
+RUN_PACKAGES = cmake g++ make pkg-config libpng-dev zlib1g-dev libsdl2-dev console-setup-linux
+# What the tests need besides: GoogleTest and Benchmark, the terminal and
+# window end-to-end tools, clang for the sanitizers and fuzzers, clang-format.
+TEST_PACKAGES = libgtest-dev libgmock-dev libbenchmark-dev tmux xvfb xdotool x11-apps \
+  clang libclang-rt-14-dev clang-format
 
-.PHONY: all build setup run test unit-tests sanitize fuzz bench clean
+.PHONY: all build run test unit-tests sanitize fuzz bench format format-check clean setup-run setup-test
 FUZZ_SECONDS ?= 20
 FUZZERS = fuzz_keydecoder fuzz_numbers fuzz_filenames fuzz_lineeditor fuzz_program
+SOURCES = $(shell git ls-files '*.cpp' '*.h')
+CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUCLIVO_WERROR=$(WERROR)
 
 all: build
 
-setup:
-	@missing=$$(for p in $(PACKAGES); do \
+# Installs the missing packages of $(1) with apt-get, as root or through
+# passwordless sudo; otherwise prints the one command to run.
+define install
+	@missing=$$(for p in $(1); do \
 	    dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \
 	  done); \
 	if [ -n "$$missing" ]; then \
@@ -26,31 +35,41 @@ setup:
 	  $$SUDO apt-get update -qq && \
 	  DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing; \
 	fi
+endef
 
-$(BUILD)/CMakeCache.txt: | setup
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+setup-run:
+	$(call install,$(RUN_PACKAGES))
 
-build: setup $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS)
+setup-test:
+	$(call install,$(RUN_PACKAGES) $(TEST_PACKAGES))
+
+# The program alone.
+build: setup-run
+	$(CONFIGURE) -DNUCLIVO_TESTS=OFF >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target nuclivo
 
 run: build
 	./$(BUILD)/nuclivo
 
-# Every test: the unit and end-to-end tests, again under AddressSanitizer
-# and UndefinedBehaviorSanitizer, then each fuzz target for a bounded time.
+# Every test: the layout and format checks, the unit and end-to-end tests,
+# again under AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzz
+# target for a bounded time.
 test: unit-tests sanitize fuzz
 
-unit-tests: build
+unit-tests: setup-test
+	$(CONFIGURE) -DNUCLIVO_TESTS=ON >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-sanitize: setup
-	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DNUCLIVO_SANITIZE=ON -DNUCLIVO_WINDOW=OFF >/dev/null
+sanitize: setup-test
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DNUCLIVO_SANITIZE=ON -DNUCLIVO_WINDOW=OFF \
+	  -DNUCLIVO_WERROR=$(WERROR) >/dev/null
 	cmake --build build-asan -j $(JOBS)
 	ctest --test-dir build-asan --output-on-failure -j $(JOBS) -E 'Window|Terminal'
 
-fuzz: setup
+fuzz: setup-test
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DNUCLIVO_FUZZ=ON -DNUCLIVO_WINDOW=OFF >/dev/null
+	  -DNUCLIVO_FUZZ=ON -DNUCLIVO_WINDOW=OFF -DNUCLIVO_WERROR=$(WERROR) >/dev/null
 	cmake --build build-fuzz -j $(JOBS)
 	@for f in $(FUZZERS); do \
 	  mkdir -p build-fuzz/corpus/$$f; \
@@ -60,11 +79,18 @@ fuzz: setup
 	    || { tail -40 build-fuzz/$$f.log; exit 1; }; \
 	done
 
-bench: build
-	cmake --build $(BUILD) -j $(JOBS) --target nuclivo_bench
+bench: setup-test
+	$(CONFIGURE) -DNUCLIVO_TESTS=ON >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target nuclivo nuclivo_bench
 	./$(BUILD)/bench/nuclivo_bench
 	bench/whole_process.sh $(BUILD)/nuclivo
 	bench/terminal_idle.sh $(BUILD)/nuclivo
+
+format: setup-test
+	clang-format -i $(SOURCES)
+
+format-check: setup-test
+	clang-format --dry-run --Werror $(SOURCES)
 
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz
