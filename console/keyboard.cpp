@@ -12,12 +12,16 @@ std::optional<Key> cursorKeystroke(const PcKeyPress& press) {
         std::uint8_t plain, ctrl, alt;
     };
     namespace S = ScanCode;
-    static constexpr Codes codes[] = {
-        {S::Up, S::CtrlUp, S::AltUp},                   {S::Down, S::CtrlDown, S::AltDown},
-        {S::Left, S::CtrlLeft, S::AltLeft},             {S::Right, S::CtrlRight, S::AltRight},
-        {S::Home, S::CtrlHome, S::AltHome},             {S::End, S::CtrlEnd, S::AltEnd},
-        {S::PageUp, S::CtrlPageUp, S::AltPageUp},       {S::PageDown, S::CtrlPageDown, S::AltPageDown},
-        {S::Insert, S::CtrlInsert, S::AltInsert},       {S::Delete, S::CtrlDelete, S::AltDelete}};
+    static constexpr Codes codes[] = {{S::Up, S::CtrlUp, S::AltUp},
+                                      {S::Down, S::CtrlDown, S::AltDown},
+                                      {S::Left, S::CtrlLeft, S::AltLeft},
+                                      {S::Right, S::CtrlRight, S::AltRight},
+                                      {S::Home, S::CtrlHome, S::AltHome},
+                                      {S::End, S::CtrlEnd, S::AltEnd},
+                                      {S::PageUp, S::CtrlPageUp, S::AltPageUp},
+                                      {S::PageDown, S::CtrlPageDown, S::AltPageDown},
+                                      {S::Insert, S::CtrlInsert, S::AltInsert},
+                                      {S::Delete, S::CtrlDelete, S::AltDelete}};
     const Codes& c = codes[static_cast<int>(press.key) - static_cast<int>(PcKey::Up)];
     // Alt with the keypad types a character by its code, a key of its own
     // only on the cursor block.
@@ -37,7 +41,10 @@ std::optional<Key> functionKeystroke(const PcKeyPress& press) {
     static constexpr Group f11AndF12{S::F11, S::ShiftF11, S::CtrlF11, S::AltF11};
     const int index = static_cast<int>(press.key) - static_cast<int>(PcKey::F1);
     const Group& group = index < 10 ? f1ToF10 : f11AndF12;
-    const std::uint8_t first = press.alt ? group.alt : press.ctrl ? group.ctrl : press.shift ? group.shift : group.plain;
+    const std::uint8_t first = press.alt     ? group.alt
+                               : press.ctrl  ? group.ctrl
+                               : press.shift ? group.shift
+                                             : group.plain;
     return extended(static_cast<std::uint8_t>(first + index % 10));
 }
 
@@ -69,13 +76,9 @@ std::optional<Key> characterKeystroke(const PcKeyPress& press) {
 }  // namespace
 
 std::optional<Key> pcKeystroke(const PcKeyPress& press) {
+    if (press.key >= PcKey::Up && press.key <= PcKey::Delete) return cursorKeystroke(press);
+    if (press.key >= PcKey::F1 && press.key <= PcKey::F12) return functionKeystroke(press);
     switch (press.key) {
-    case PcKey::Up: case PcKey::Down: case PcKey::Left: case PcKey::Right: case PcKey::Home:
-    case PcKey::End: case PcKey::PageUp: case PcKey::PageDown: case PcKey::Insert: case PcKey::Delete:
-        return cursorKeystroke(press);
-    case PcKey::F1: case PcKey::F2: case PcKey::F3: case PcKey::F4: case PcKey::F5: case PcKey::F6:
-    case PcKey::F7: case PcKey::F8: case PcKey::F9: case PcKey::F10: case PcKey::F11: case PcKey::F12:
-        return functionKeystroke(press);
     case PcKey::Tab:
         if (press.alt || press.ctrl) return std::nullopt;
         return press.shift ? extended(ScanCode::ShiftTab) : character(9);
@@ -85,6 +88,6 @@ std::optional<Key> pcKeystroke(const PcKeyPress& press) {
     // Alone it prints the screen, with Alt it is SysRq: neither reaches the program.
     case PcKey::PrintScreen: return press.ctrl && !press.alt ? extended(ScanCode::CtrlPrintScreen) : std::nullopt;
     case PcKey::Character: return characterKeystroke(press);
+    default: return std::nullopt;
     }
-    return std::nullopt;
 }

@@ -10,9 +10,35 @@
 
 enum class PcKey : std::uint8_t {
     // The cursor and editing block.
-    Up, Down, Left, Right, Home, End, PageUp, PageDown, Insert, Delete,
-    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
-    Tab, Enter, Escape, Backspace, PrintScreen,
+    Up,
+    Down,
+    Left,
+    Right,
+    Home,
+    End,
+    PageUp,
+    PageDown,
+    Insert,
+    Delete,
+    // The function keys.
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,
+    F11,
+    F12,
+    // Keys of their own beside the typewriter block.
+    Tab,
+    Enter,
+    Escape,
+    Backspace,
+    PrintScreen,
     // A key of the typewriter block, named by its unshifted character on the
     // US keyboard: a..z, 0..9, - = [ \ ] and space.
     Character,

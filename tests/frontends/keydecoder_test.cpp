@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/casename.h"
+
 namespace {
 
 std::vector<Key> decodeAll(const std::string& bytes, bool escapeMeansAlt) {
@@ -36,10 +38,20 @@ void PrintTo(const DecoderCase& test, std::ostream* out) { *out << test.name; }
 
 Key c(int character) { return characterKey(static_cast<std::uint8_t>(character)); }
 Key x(int scan) { return extendedKey(static_cast<std::uint8_t>(scan)); }
+// Each character after an ESC (written out, a hex escape would take in a
+// digit after it).
+std::string escapeEach(const std::string& characters) {
+    std::string bytes;
+    for (const char character : characters) bytes += std::string("\x1b") + character;
+    return bytes;
+}
 
 const DecoderCase decoderCases[] = {
     {"PlainText", "aZ 9", false, {c('a'), c('Z'), c(' '), c('9')}},
-    {"LineEndsAreOneEnterEach", "a\rb\nc\r\nd\n\r", false, {c('a'), c(13), c('b'), c(13), c('c'), c(13), c('d'), c(13), c(13)}},
+    {"LineEndsAreOneEnterEach",
+     "a\rb\nc\r\nd\n\r",
+     false,
+     {c('a'), c(13), c('b'), c(13), c('c'), c(13), c('d'), c(13), c(13)}},
     {"CarriageReturnsTwice", "\r\r\n", false, {c(13), c(13)}},
     {"DeleteIsBackspace", std::string("\x7f\b", 2), false, {c(8), c(8)}},
     {"ControlCodesStay", std::string("\x03\x1a\x1c\t", 4), false, {c(3), c(26), c(28), c(9)}},
@@ -48,29 +60,39 @@ const DecoderCase decoderCases[] = {
     {"EscapeBeforeLetter", "\x1bq", false, {c(27), c('q')}},
     {"TwoEscapes", "\x1b\x1b", false, {c(27), c(27)}},
     {"Arrows", "\x1b[A\x1b[B\x1b[C\x1b[D\x1bOA\x1bOD", false, {x(72), x(80), x(77), x(75), x(72), x(75)}},
-    {"HomeEnd", "\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~\x1b[7~\x1b[8~", false,
+    {"HomeEnd",
+     "\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~\x1b[7~\x1b[8~",
+     false,
      {x(71), x(79), x(71), x(79), x(71), x(79), x(71), x(79)}},
     {"EditingKeys", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", false, {x(82), x(83), x(73), x(81)}},
-    {"CtrlCursorKeys", "\x1b[1;5D\x1b[1;5C\x1b[1;5F\x1b[6;5~\x1b[1;5H\x1b[5;5~\x1b[1;5A\x1b[1;5B\x1b[2;5~\x1b[3;5~", false,
+    {"CtrlCursorKeys",
+     "\x1b[1;5D\x1b[1;5C\x1b[1;5F\x1b[6;5~\x1b[1;5H\x1b[5;5~\x1b[1;5A\x1b[1;5B\x1b[2;5~\x1b[3;5~",
+     false,
      {x(115), x(116), x(117), x(118), x(119), x(132), x(141), x(145), x(146), x(147)}},
-    {"AltCursorKeys", "\x1b[1;3A\x1b[1;3D\x1b[1;3C\x1b[1;3B\x1b[1;3H\x1b[1;3F\x1b[5;3~\x1b[6;3~\x1b[2;3~\x1b[3;3~", false,
+    {"AltCursorKeys",
+     "\x1b[1;3A\x1b[1;3D\x1b[1;3C\x1b[1;3B\x1b[1;3H\x1b[1;3F\x1b[5;3~\x1b[6;3~\x1b[2;3~\x1b[3;3~",
+     false,
      {x(152), x(155), x(157), x(160), x(151), x(159), x(153), x(161), x(162), x(163)}},
     {"ShiftArrowIsArrow", "\x1b[1;2A", false, {x(72)}},
     {"ShiftTab", "\x1b[Z", false, {x(15)}},
-    {"FunctionKeys", "\x1bOP\x1bOQ\x1bOR\x1bOS\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~", false,
+    {"FunctionKeys",
+     "\x1bOP\x1bOQ\x1bOR\x1bOS\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~",
+     false,
      {x(59), x(60), x(61), x(62), x(63), x(64), x(65), x(66), x(67), x(68), x(133), x(134)}},
-    {"ModifiedFunctionKeys", "\x1b[1;2P\x1b[21;2~\x1b[1;5Q\x1b[21;5~\x1b[1;3R\x1b[21;3~\x1b[23;2~\x1b[24;5~\x1b[23;3~\x1b[24;3~", false,
+    {"ModifiedFunctionKeys",
+     "\x1b[1;2P\x1b[21;2~\x1b[1;5Q\x1b[21;5~\x1b[1;3R\x1b[21;3~\x1b[23;2~\x1b[24;5~\x1b[23;3~\x1b[24;3~",
+     false,
      {x(84), x(93), x(95), x(103), x(106), x(113), x(135), x(138), x(139), x(140)}},
     {"LinuxConsoleF1", "\x1b[[A\x1b[[E", false, {x(59), x(63)}},
     {"UnknownSequenceDropped", "\x1b[200~a\x1b[?1;2c", false, {c('a')}},
     {"BrokenSequenceKeepsByte", "\x1b[1\rz", false, {c(13), c('z')}},
     {"UnfinishedSequenceAtEnd", "\x1b[", false, {c(27), c('[')}},
     {"Utf8ToCodePage", "\xc3\xa9\xe2\x96\x88\xc2\xb0\xe2\x98\xba", false, {c(130), c(219), c(248), c(1)}},
-    {"Utf8MissingFromCodePageDropped", "a\xe2\x82\xac" "b", false, {c('a'), c('b')}},
+    {"Utf8MissingFromCodePageDropped", "a\xe2\x82\xac!", false, {c('a'), c('!')}},
     {"InvalidUtf8TakenRaw", "\xe9\x82x\xc3(\xff", false, {c(0xe9), c(0x82), c('x'), c(0xc3), c('('), c(0xff)}},
     {"OverlongUtf8TakenRaw", "\xe0\x81\x81", false, {c(0xe0), c(0x81), c(0x81)}},
     {"Utf8CutShortAtEnd", "\xe2\x96", false, {c(0xe2), c(0x96)}},
-    {"AltLetterAndDigit", "\x1bx\x1bQ\x1b" "1\x1b" "0\x1b-\x1b=", true, {x(45), x(16), x(120), x(129), x(130), x(131)}},
+    {"AltLetterAndDigit", escapeEach("xQ10-="), true, {x(45), x(16), x(120), x(129), x(130), x(131)}},
     {"AltWithOtherKey", "\x1b\r\x1b", true, {c(27), c(13), c(27)}},
     {"SequencesStillKeysWithAlt", "\x1b[A\x1bOP", true, {x(72), x(59)}},
 };
@@ -82,8 +104,7 @@ TEST_P(DecoderTable, GivesKeys) {
     EXPECT_EQ(describe(decodeAll(test.bytes, test.escapeMeansAlt)), describe(test.keys));
 }
 
-INSTANTIATE_TEST_SUITE_P(Bytes, DecoderTable, testing::ValuesIn(decoderCases),
-                         [](const testing::TestParamInfo<DecoderCase>& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Bytes, DecoderTable, testing::ValuesIn(decoderCases), caseName);
 
 TEST(KeyDecoder, WaitsForTheRestOfASequence) {
     KeyDecoder decoder;

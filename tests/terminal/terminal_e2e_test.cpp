@@ -1,13 +1,14 @@
 // The program in a real terminal: tmux at 80 x 43, keys through send-keys,
 // the screen through capture-pane.
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -53,7 +54,8 @@ public:
         : directory_(directory), socket_(directory + "/tmux.socket") {
         std::ofstream(directory + "/tmux.conf") << "set -g status off\n";
         // The shell stays, so that the pane shows what the program left.
-        std::ofstream(directory + "/run.sh") << "cd " << directory << "\nstty -g > before.txt\n" << before << "\n"
+        std::ofstream(directory + "/run.sh") << "cd " << directory << "\nstty -g > before.txt\n"
+                                             << before << "\n"
                                              << NUCLIVO_BINARY << " " << arguments << "\necho $? > status.txt\n"
                                              << "stty -g > after.txt\nexec sleep 600\n";
         tmux("-f " + directory + "/tmux.conf new-session -d -s t -x 80 -y 43 'sh " + directory + "/run.sh'");
@@ -66,10 +68,9 @@ public:
         std::vector<std::string> pids{shell};
         for (std::string pid; children >> pid;) pids.push_back(pid);
         tmux("kill-server");
-        for (auto until = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < until &&
-                                                                 !std::all_of(pids.begin(), pids.end(), processGone);
-             std::this_thread::sleep_for(20ms)) {
-        }
+        for (auto until = std::chrono::steady_clock::now() + 5s;
+             std::chrono::steady_clock::now() < until && !std::all_of(pids.begin(), pids.end(), processGone);
+             std::this_thread::sleep_for(20ms)) {}
     }
 
     std::string tmux(const std::string& arguments) const {
@@ -84,16 +85,17 @@ public:
     void keys(const std::string& arguments) const { tmux("send-keys -t t " + arguments); }
     void type(const std::string& text) const { tmux("send-keys -t t -l '" + text + "'"); }
 
-    // Waits until the screen shows `text`; the screen is left in `shown`.
-    bool waitFor(const std::string& text, std::string* shown = nullptr) const {
+    // Waits until the screen shows `text` (with `present` false, until it
+    // no longer does); the screen is left in `shown`.
+    bool waitFor(const std::string& text, std::string* shown = nullptr, bool present = true) const {
         std::string now;
         for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;
              std::this_thread::sleep_for(50ms)) {
             now = screen();
-            if (now.find(text) != std::string::npos) break;
+            if ((now.find(text) != std::string::npos) == present) break;
         }
         if (shown) *shown = now;
-        return now.find(text) != std::string::npos;
+        return (now.find(text) != std::string::npos) == present;
     }
     bool waitForFormat(const std::string& name, const std::string& value) const {
         for (auto until = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < until;
@@ -154,8 +156,9 @@ int columnOf(const std::string& screen, const std::string& text) {
 
 struct Step {
     const char* typed;
-    const char* key;    // a tmux key name after the text, or none
-    const char* shown;  // what the screen shows next; none: a short pause
+    const char* key;             // a tmux key name after the text, or none
+    const char* shown;           // what the screen shows next, or none
+    const char* gone = nullptr;  // what it no longer shows, or none
 };
 
 // Each test starts the program in a tmux of its own and waits for the menu.
@@ -163,10 +166,14 @@ class TerminalEndToEnd : public testing::Test {
 protected:
     void walk(const std::vector<Step>& steps) {
         for (const Step& step : steps) {
-            tmux->type(step.typed);
+            if (*step.typed) tmux->type(step.typed);
             if (step.key) tmux->keys(step.key);
-            if (step.shown) ASSERT_TRUE(tmux->waitFor(step.shown, &screen)) << step.typed << "\n" << screen;
-            else std::this_thread::sleep_for(300ms);
+            if (step.shown) {
+                ASSERT_TRUE(tmux->waitFor(step.shown, &screen)) << step.typed << "\n" << screen;
+            }
+            if (step.gone) {
+                ASSERT_TRUE(tmux->waitFor(step.gone, &screen, false)) << step.typed << "\n" << screen;
+            }
         }
     }
     void SetUp() override {
@@ -192,7 +199,10 @@ TEST_F(TerminalEndToEnd, CalculationSaveAndQuitLeaveTheTerminalAsItWas) {
     ASSERT_NO_FATAL_FAILURE(walk({
         {"d", nullptr, "Half-life Selection"},
         {"p", nullptr, "Original Activity =?"},
-        {"99", "Escape", nullptr},  // Esc alone, after its timeout, erases the line
+        {"99", nullptr, "=? 99"},
+        // Esc alone, after its timeout, erases the line; keys typed within
+        // the timeout would be Alt with it.
+        {"", "Escape", nullptr, "=? 99"},
         {"100", "Enter", "Units (XXX)?"},
         {"mCi", "Enter", "Select Function C or T"},
         {"t", nullptr, "Type in length of decay in days:?"},
@@ -308,19 +318,24 @@ TEST_F(TerminalWithSnapshots, TheTerminalShowsWhatTheSnapshotsShow) {
         terminal.type("abc");
         terminal.keys("Enter");
     }
-    const auto sameAsSnapshot = [&] {
+    // With `rows`, only once the screen has that many: the refusals arrive
+    // one by one, and the first ones leave the window unscrolled.
+    const auto sameAsSnapshot = [&](std::size_t rows) {
         for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;
-             std::this_thread::sleep_for(100ms))
-            if (readableLines(terminal.screen()) == readableLines(lastSnapshot(dir + "/snap"))) return true;
+             std::this_thread::sleep_for(100ms)) {
+            const std::vector<std::string> shown = readableLines(terminal.screen());
+            if (shown == readableLines(lastSnapshot(dir + "/snap")) && (rows == 0 || shown.size() == rows)) return true;
+        }
         return false;
     };
     ASSERT_TRUE(terminal.waitFor("Redo from start", &screen)) << screen;
-    EXPECT_TRUE(sameAsSnapshot()) << terminal.screen() << "\n" << lastSnapshot(dir + "/snap");
-    EXPECT_EQ(readableLines(terminal.screen()).size(), 43u) << "the window scrolled to its last row";
+    EXPECT_TRUE(sameAsSnapshot(43)) << "the window scrolled to its last row\n"
+                                    << terminal.screen() << "\n"
+                                    << lastSnapshot(dir + "/snap");
     terminal.type("100");
     terminal.keys("Enter");
     ASSERT_TRUE(terminal.waitFor("Units (XXX)?", &screen)) << screen;
-    EXPECT_TRUE(sameAsSnapshot()) << terminal.screen() << "\n" << lastSnapshot(dir + "/snap");
+    EXPECT_TRUE(sameAsSnapshot(0)) << terminal.screen() << "\n" << lastSnapshot(dir + "/snap");
 }
 
 // A failure of a front end (the next snapshot cannot be written) ends the run
@@ -363,24 +378,23 @@ TEST_P(TerminalRoadOut, RestoresTheTerminal) {
 
 INSTANTIATE_TEST_SUITE_P(
     Roads, TerminalRoadOut,
-    testing::Values(
-        RoadOut{"CtrlC",
-                [](const TmuxTerminal& pane) {
-                    pane.keys("C-c");
-                    ASSERT_TRUE(pane.waitFor("Hit any key to return to system"));
-                    pane.pressUntilEnded("Enter");
-                },
-                "*Break*"},
-        RoadOut{"Sigint",
-                [](const TmuxTerminal& pane) {
-                    kill(pane.programPid(), SIGINT);
-                    ASSERT_TRUE(pane.waitFor("Hit any key to return to system"));
-                    pane.pressUntilEnded("x");
-                },
-                "*Break*"},
-        RoadOut{"Sigterm", [](const TmuxTerminal& pane) { kill(pane.programPid(), SIGTERM); }, ""},
-        RoadOut{"Sighup", [](const TmuxTerminal& pane) { kill(pane.programPid(), SIGHUP); }, ""},
-        RoadOut{"Crash", [](const TmuxTerminal& pane) { kill(pane.programPid(), SIGSEGV); }, ""}),
+    testing::Values(RoadOut{"CtrlC",
+                            [](const TmuxTerminal& pane) {
+                                pane.keys("C-c");
+                                ASSERT_TRUE(pane.waitFor("Hit any key to return to system"));
+                                pane.pressUntilEnded("Enter");
+                            },
+                            "*Break*"},
+                    RoadOut{"Sigint",
+                            [](const TmuxTerminal& pane) {
+                                kill(pane.programPid(), SIGINT);
+                                ASSERT_TRUE(pane.waitFor("Hit any key to return to system"));
+                                pane.pressUntilEnded("x");
+                            },
+                            "*Break*"},
+                    RoadOut{"Sigterm", [](const TmuxTerminal& pane) { kill(pane.programPid(), SIGTERM); }, ""},
+                    RoadOut{"Sighup", [](const TmuxTerminal& pane) { kill(pane.programPid(), SIGHUP); }, ""},
+                    RoadOut{"Crash", [](const TmuxTerminal& pane) { kill(pane.programPid(), SIGSEGV); }, ""}),
     caseName);
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "frontends/shared/keydecoder.h"
 #include "frontends/window/windowkeys.h"
+#include "tests/support/casename.h"
 
 namespace {
 
@@ -25,6 +26,8 @@ void PrintTo(const SameKeyCase& test, std::ostream* out) { *out << test.name; }
 constexpr Uint16 Shift = KMOD_LSHIFT, Ctrl = KMOD_LCTRL, Alt = KMOD_LALT;
 Key c(int character) { return characterKey(static_cast<std::uint8_t>(character)); }
 Key x(int scan) { return extendedKey(static_cast<std::uint8_t>(scan)); }
+// ESC and a digit (written out, a hex escape would take in the digit).
+std::string escapeThen(char digit) { return std::string("\x1b") + digit; }
 
 const SameKeyCase sameKeyCases[] = {
     // Ctrl and Alt together: Alt wins.
@@ -66,8 +69,8 @@ const SameKeyCase sameKeyCases[] = {
     {"ShiftTab", "\x1b[Z", SDL_SCANCODE_TAB, SDLK_TAB, Shift, x(15)},
     {"AltX", "\x1bx", SDL_SCANCODE_X, SDLK_x, Alt, x(45)},
     {"AltShiftQ", "\x1bQ", SDL_SCANCODE_Q, SDLK_q, Alt | Shift, x(16)},
-    {"Alt1", "\x1b" "1", SDL_SCANCODE_1, SDLK_1, Alt, x(120)},
-    {"Alt0", "\x1b" "0", SDL_SCANCODE_0, SDLK_0, Alt, x(129)},
+    {"Alt1", escapeThen('1'), SDL_SCANCODE_1, SDLK_1, Alt, x(120)},
+    {"Alt0", escapeThen('0'), SDL_SCANCODE_0, SDLK_0, Alt, x(129)},
     {"AltMinus", "\x1b-", SDL_SCANCODE_MINUS, SDLK_MINUS, Alt, x(130)},
     {"AltEquals", "\x1b=", SDL_SCANCODE_EQUALS, SDLK_EQUALS, Alt, x(131)},
     {"CtrlA", "\x01", SDL_SCANCODE_A, SDLK_a, Ctrl, c(1)},
@@ -112,7 +115,6 @@ TEST_P(SameKeyInBothFrontEnds, GivesTheSameKeystroke) {
     EXPECT_EQ(describe(windowKeys(test)), describe({test.key})) << "window";
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, SameKeyInBothFrontEnds, testing::ValuesIn(sameKeyCases),
-                         [](const testing::TestParamInfo<SameKeyCase>& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, SameKeyInBothFrontEnds, testing::ValuesIn(sameKeyCases), caseName);
 
 }  // namespace

@@ -142,7 +142,7 @@ TEST(WindowKeys, TypedTextBecomesCodePage437) {
         {"14.3", {'1', '4', '.', '3'}},
         {"\xC3\xA9", {130}},                   // é
         {"\xC2\xBD\xE2\x96\x91", {171, 176}},  // ½ ░
-        {"a\xE2\x82\xAC" "b", {'a', 'b'}},     // € is not in code page 437
+        {"a\xE2\x82\xAC!", {'a', '!'}},        // € is not in code page 437
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.utf8);
@@ -191,8 +191,7 @@ bool run(const std::string& command, std::string* output = nullptr) {
     return status == 0;
 }
 
-pid_t spawn(const std::vector<std::string>& arguments, const std::string& directory,
-            const std::string& outputPath) {
+pid_t spawn(const std::vector<std::string>& arguments, const std::string& directory, const std::string& outputPath) {
     std::vector<std::string> copy = arguments;
     std::vector<char*> argv;
     for (auto& argument : copy) argv.push_back(argument.data());
@@ -231,8 +230,8 @@ RgbImage readXwd(const std::string& path) {
     const std::string bytes = readFile(path);
     const auto card32 = [&](std::size_t index) {
         std::uint32_t value = 0;
-        for (int i = 0; i < 4; ++i)
-            value = value << 8 | static_cast<std::uint8_t>(bytes[index * 4 + static_cast<std::size_t>(i)]);  // header: most significant first
+        // The header's numbers come most significant byte first.
+        for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<std::uint8_t>(bytes[index * 4 + i]);
         return value;
     };
     RgbImage image;
@@ -304,14 +303,14 @@ std::string compareCapture(const RgbImage& capture, const RgbImage& frame) {
                     neighbour = neighbour || shown == frame.at(nx, ny);
                 }
             if (!neighbour && problems.tellp() < 300)
-                problems << " window (" << x << "," << y << ") " << std::hex << shown << " frame (" << std::dec
-                         << sx << "," << sy << ") " << std::hex << frame.at(sx, sy) << std::dec << ";";
+                problems << " window (" << x << "," << y << ") " << std::hex << shown << " frame (" << std::dec << sx
+                         << "," << sy << ") " << std::hex << frame.at(sx, sy) << std::dec << ";";
         }
     }
     for (int y = 0; y < capture.height; y += 7) {
         for (int x = 0; x < capture.width; x += 7) {
-            const bool inside = x >= picture.x && x < picture.x + picture.width && y >= picture.y &&
-                                y < picture.y + picture.height;
+            const bool inside =
+                x >= picture.x && x < picture.x + picture.width && y >= picture.y && y < picture.y + picture.height;
             if (!inside && capture.at(x, y) != 0 && problems.tellp() < 300)
                 problems << " bar pixel (" << x << "," << y << ") not black;";
         }
@@ -331,7 +330,8 @@ bool requestWindowClose(unsigned long window) {
     auto sendEvent = reinterpret_cast<Status (*)(::Display*, Window, Bool, long, XEvent*)>(dlsym(x11, "XSendEvent"));
     auto flush = reinterpret_cast<int (*)(::Display*)>(dlsym(x11, "XFlush"));
     auto closeDisplay = reinterpret_cast<int (*)(::Display*)>(dlsym(x11, "XCloseDisplay"));
-    ::Display* display = openDisplay && internAtom && sendEvent && flush && closeDisplay ? openDisplay(nullptr) : nullptr;
+    ::Display* display =
+        openDisplay && internAtom && sendEvent && flush && closeDisplay ? openDisplay(nullptr) : nullptr;
     if (!display) return false;
     XEvent event{};
     event.xclient.type = ClientMessage;
@@ -347,7 +347,9 @@ bool requestWindowClose(unsigned long window) {
 }
 
 // One Xvfb for the suite, on a display number it picks itself (-displayfd),
-// so that parallel runs do not meet.
+// so that parallel runs do not meet. It must not reset when its last client
+// leaves, as it does by default: a run connecting meanwhile finds no display
+// and the program ends for want of a window.
 class WindowRun : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -358,7 +360,7 @@ protected:
         int pipeEnds[2];
         if (pipe(pipeEnds) != 0) return;
         const std::string fd = std::to_string(pipeEnds[1]);
-        server_ = spawn({"Xvfb", "-displayfd", fd, "-screen", "0", "1600x1200x24", "-nolisten", "tcp"}, "",
+        server_ = spawn({"Xvfb", "-displayfd", fd, "-screen", "0", "1600x1200x24", "-nolisten", "tcp", "-noreset"}, "",
                         "/dev/null");
         close(pipeEnds[1]);
         pollfd ready{pipeEnds[0], POLLIN, 0};
@@ -391,14 +393,19 @@ protected:
         directory_ = temporary_->path;
         if (logBlocked) std::filesystem::create_directory(directory_ + "/nuctemp.dat");
         snapshots_ = directory_ + "/snap";
-        program_ = spawn({NUCLIVO_BINARY, "--window", "--snapshots", snapshots_}, directory_,
-                         directory_ + "/output.txt");
+        program_ =
+            spawn({NUCLIVO_BINARY, "--window", "--snapshots", snapshots_}, directory_, directory_ + "/output.txt");
         ASSERT_GT(program_, 0);
+        // This run's window (the last run's may stay until the server has
+        // seen that program go), once it is mapped: focusing a window before
+        // that fails.
         std::string found;
-        ASSERT_TRUE(waitFor([&] { return run("xdotool search --name '^NUCLIVO$'", &found); }, 15))
+        const std::string search =
+            "xdotool search --all --onlyvisible --pid " + std::to_string(program_) + " --name '^NUCLIVO$'";
+        ASSERT_TRUE(waitFor([&] { return run(search, &found); }, 15))
             << "no window titled NUCLIVO; the program wrote: " << readFile(directory_ + "/output.txt");
         window_ = found.substr(0, found.find('\n'));
-        ASSERT_TRUE(run("xdotool windowfocus --sync " + window_));
+        ASSERT_TRUE(run("timeout 10 xdotool windowfocus --sync " + window_));
     }
     void stop() {
         if (program_ > 0 && exitStatusWithin(program_, 0) < 0) {
@@ -422,12 +429,8 @@ protected:
         return waitFor([&] { return latestSnapshot().find(text) != std::string::npos; }, seconds);
     }
     // Real key events (XTEST) to the focused window.
-    void keys(const std::string& arguments) const {
-        ASSERT_TRUE(run("xdotool key --delay 40 " + arguments));
-    }
-    void type(const std::string& text) const {
-        ASSERT_TRUE(run("xdotool type --delay 40 '" + text + "'"));
-    }
+    void keys(const std::string& arguments) const { ASSERT_TRUE(run("xdotool key --delay 40 " + arguments)); }
+    void type(const std::string& text) const { ASSERT_TRUE(run("xdotool type --delay 40 '" + text + "'")); }
     RgbImage capture() const {
         const std::string path = directory_ + "/window.xwd";
         if (!run("xwd -silent -id " + window_ + " -out " + path)) return {};
@@ -437,11 +440,13 @@ protected:
     // may still be on its way).
     void expectWindowShowsLatestFrame() const {
         std::string name, problems;
-        const bool same = waitFor([&] {
-            latestSnapshot(&name);
-            problems = compareCapture(capture(), readPng(snapshots_ + "/" + name + ".png"));
-            return problems.empty();
-        }, 5);
+        const bool same = waitFor(
+            [&] {
+                latestSnapshot(&name);
+                problems = compareCapture(capture(), readPng(snapshots_ + "/" + name + ".png"));
+                return problems.empty();
+            },
+            5);
         EXPECT_TRUE(same) << "frame " << name << ":" << problems;
     }
     // The share of one processor the program uses while it waits `seconds`.
