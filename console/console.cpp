@@ -6,8 +6,8 @@
 
 #include "console/display.h"
 #include "console/format.h"
-#include "system/runerror.h"
 #include "system/files.h"
+#include "system/runerror.h"
 
 namespace {
 
@@ -39,8 +39,7 @@ bool onSurface(int x, int y) { return x >= 0 && x < SurfaceWidth && y >= 0 && y 
 
 const std::uint8_t* glyphOf(const Console& console, std::uint8_t character) {
     if (!console.font) return nullptr;
-    return cellHeight(console) == 8 ? console.font->glyph8[character].data()
-                                      : console.font->glyph14[character].data();
+    return cellHeight(console) == 8 ? console.font->glyph8[character].data() : console.font->glyph14[character].data();
 }
 
 void scrollWindow(Console& console) {
@@ -54,10 +53,6 @@ void scrollWindow(Console& console) {
                  static_cast<std::size_t>(bottomRowLine - firstLine) * SurfaceWidth);
     std::memset(base + static_cast<std::size_t>(bottomRowLine) * SurfaceWidth, 0,
                 static_cast<std::size_t>(height) * SurfaceWidth);
-}
-
-std::string itemText(const PrintItem& item) {
-    return item.isNumber ? formatNumber(item.number) + " " : item.text;
 }
 
 void writeSpaces(Console& console, int count) {
@@ -128,6 +123,8 @@ Key takeKeyWhenAvailable(Console& console) {
 
 int cellHeight(const Console& console) { return console.textRows == 43 ? 8 : 14; }
 
+std::string itemText(const PrintItem& item) { return item.isNumber ? formatNumber(item.number) + " " : item.text; }
+
 void toAbsolute(const Console& console, int& x, int& y) {
     if (console.viewport.active && console.viewport.relative) {
         x += console.viewport.x1;
@@ -150,9 +147,7 @@ void plotClipped(Console& console, int x, int y, int colour) {
     if (insideClip(console, x, y)) pixelAt(console, x, y) = static_cast<std::uint8_t>(colour);
 }
 
-std::array<std::uint8_t, 16> defaultPalette() {
-    return {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
-}
+std::array<std::uint8_t, 16> defaultPalette() { return {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63}; }
 
 std::uint32_t displayValueRgb(std::uint8_t value) {
     // Bits 0-2 add 2/3 of blue, green, red; bits 3-5 add 1/3 of each.
@@ -229,8 +224,8 @@ void clearScreen(Console& console) {
     console.cursorColumn = 1;
 }
 
-void setViewport(Console& console, int x1, int y1, int x2, int y2, std::optional<int> fill,
-                 std::optional<int> border, bool absolute) {
+void setViewport(Console& console, int x1, int y1, int x2, int y2, std::optional<int> fill, std::optional<int> border,
+                 bool absolute) {
     checkBreak();
     require(console.mode == DisplayMode::Graphics);
     require(x1 != x2 && y1 != y2 && onSurface(x1, y1) && onSurface(x2, y2));
@@ -251,8 +246,7 @@ void setViewport(Console& console, int x1, int y1, int x2, int y2, std::optional
     }
 }
 
-void drawBox(Console& console, int x1, int y1, int x2, int y2, std::optional<int> colour,
-             bool filled) {
+void drawBox(Console& console, int x1, int y1, int x2, int y2, std::optional<int> colour, bool filled) {
     checkBreak();
     const int c = colour.value_or(console.foreground) & 15;
     toAbsolute(console, x1, y1);

@@ -76,10 +76,9 @@ void setColour(Console& console, int foreground, std::optional<int> background =
 void moveCursor(Console& console, int row, int column);
 void resetTextWindow(Console& console);
 void clearScreen(Console& console);
-void setViewport(Console& console, int x1, int y1, int x2, int y2,
-                 std::optional<int> fill, std::optional<int> border, bool absolute);
-void drawBox(Console& console, int x1, int y1, int x2, int y2,
-             std::optional<int> colour, bool filled);
+void setViewport(Console& console, int x1, int y1, int x2, int y2, std::optional<int> fill, std::optional<int> border,
+                 bool absolute);
+void drawBox(Console& console, int x1, int y1, int x2, int y2, std::optional<int> colour, bool filled);
 
 enum class PrintSeparator { Adjacent, NextZone, EndOfLine };
 
@@ -104,6 +103,9 @@ struct OutputChannel {
 constexpr OutputChannel Screen{};
 
 void printList(Console& console, OutputChannel channel, const std::vector<PrintEntry>& items);
+// What printList writes for an item: a text as it is, a number as
+// formatNumber gives it and a blank.
+std::string itemText(const PrintItem& item);
 // The screens' usual step: one text as a line of its own from row, column.
 void printLineAt(Console& console, int row, int column, const std::string& text);
 
@@ -136,10 +138,8 @@ void idle(Console& console, double milliseconds);
 
 // Arcs and flood fill, in viewport coordinates.
 void drawArc(Console& console, int x, int y, float radius, std::optional<int> colour,
-             std::optional<float> startAngle = std::nullopt,
-             std::optional<float> endAngle = std::nullopt);
-void floodFill(Console& console, int x, int y, int paintColour,
-               std::optional<int> borderColour = std::nullopt);
+             std::optional<float> startAngle = std::nullopt, std::optional<float> endAngle = std::nullopt);
+void floodFill(Console& console, int x, int y, int paintColour, std::optional<int> borderColour = std::nullopt);
 
 // Graphics coordinates: viewport offsets to absolute pixels, and the
 // rectangle drawing is clipped to (the viewport, or the whole surface).

@@ -14,10 +14,13 @@
 // expanded into all its decimal digits, and a scanned decimal is scaled by an
 // exact power of ten, so every rounding happens once, where it is meant to.
 
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "the scanned product is rounded to a 64-bit significand");
+static_assert(std::numeric_limits<long double>::digits == 64, "the scanned product is rounded to a 64-bit significand");
 
 namespace {
+
+// The smallest magnitude that no longer rounds to a finite single value:
+// the largest single plus half its last unit (a tie rounds to the even 2^128).
+constexpr double SingleOverflow = 0x1.ffffffp127;
 
 // An unsigned integer of any size: 32-bit limbs, least significant first.
 using Limbs = std::vector<std::uint32_t>;
@@ -353,4 +356,27 @@ double parseNumber(const std::string& text) {
     const NumberScan scan = scanNumber(text, 0);
     if (!typeCharacterFits(scan)) throw runError(ErrorNumber::TypeMismatch);
     return scan.value;
+}
+
+std::size_t skipBlanks(const std::string& text, std::size_t at) {
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n')) ++at;
+    return at;
+}
+
+NumberAnswer readNumberAnswer(const std::string& line) {
+    const NumberScan scan = scanNumber(line, 0);
+    if (!typeCharacterFits(scan)) return {0, NumberRefusal::TypeMismatch};
+    if (scan.tooLarge || std::fabs(scan.value) >= SingleOverflow) return {0, NumberRefusal::Overflow};
+    if (skipBlanks(line, scan.end) != line.size()) return {0, NumberRefusal::RedoFromStart};
+    return {static_cast<float>(scan.value), NumberRefusal::None};
+}
+
+const char* refusalMessage(NumberRefusal refusal) {
+    switch (refusal) {
+    case NumberRefusal::TypeMismatch: return "Type mismatch";
+    case NumberRefusal::Overflow: return "Overflow";
+    case NumberRefusal::RedoFromStart: return "Redo from start";
+    case NumberRefusal::None: break;
+    }
+    return "";
 }

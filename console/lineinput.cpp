@@ -1,7 +1,6 @@
 #include "console/lineinput.h"
 
 #include <algorithm>
-#include <cmath>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -19,9 +18,6 @@ constexpr std::size_t MaxLineLength = 255;
 constexpr std::size_t GroupSize = 16;
 constexpr std::uint8_t OverwriteMark = 219;  // full block
 constexpr std::uint8_t InsertMark = 220;     // lower half block
-// The smallest magnitude that no longer rounds to a finite single value:
-// the largest single plus half its last unit (a tie rounds to the even 2^128).
-constexpr double SingleOverflow = 0x1.ffffffp127;
 
 struct InputLine {
     std::string text;
@@ -79,8 +75,7 @@ struct CursorMark {
     ScreenPosition at;
     std::uint8_t mark;
     CursorMark(Console& c, const InputLine& line)
-        : console(c), at(positionOf(line, line.cursor)),
-          mark(line.insertMode ? InsertMark : OverwriteMark) {
+        : console(c), at(positionOf(line, line.cursor)), mark(line.insertMode ? InsertMark : OverwriteMark) {
         xorCharacter(console, at.row, at.column, mark);
     }
     ~CursorMark() { xorCharacter(console, at.row, at.column, mark); }
@@ -102,23 +97,42 @@ bool isTypedCharacter(Key key) {
     return controls.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-bool isWordCharacter(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
+bool isWordCharacter(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 enum class Action {
-    Enter, Left, Right, Home, End, WordLeft, WordRight, EraseAll, EraseToEnd,
-    LineFeed, Stop, Backspace, Delete, Tab, ToggleInsert, Refuse, Ignore
+    Enter,
+    Left,
+    Right,
+    Home,
+    End,
+    WordLeft,
+    WordRight,
+    EraseAll,
+    EraseToEnd,
+    LineFeed,
+    Stop,
+    Backspace,
+    Delete,
+    Tab,
+    ToggleInsert,
+    Refuse,
+    Ignore
 };
 
 bool setsOverwrite(Action action) {
     switch (action) {
-    case Action::Enter: case Action::Left: case Action::Right: case Action::Home:
-    case Action::End: case Action::WordLeft: case Action::WordRight:
-    case Action::EraseAll: case Action::EraseToEnd: case Action::LineFeed: case Action::Stop:
-        return true;
-    default:
-        return false;
+    case Action::Enter:
+    case Action::Left:
+    case Action::Right:
+    case Action::Home:
+    case Action::End:
+    case Action::WordLeft:
+    case Action::WordRight:
+    case Action::EraseAll:
+    case Action::EraseToEnd:
+    case Action::LineFeed:
+    case Action::Stop: return true;
+    default: return false;
     }
 }
 
@@ -134,20 +148,23 @@ Action extendedAction(std::uint8_t scan) {
     case S::CtrlEnd: return Action::EraseToEnd;
     case S::Delete: return Action::Delete;
     case S::Insert: return Action::ToggleInsert;
-    case S::Up: case S::Down: case S::PageUp: case S::PageDown: case S::CtrlHome:
-    case S::CtrlPageUp: case S::CtrlPageDown: case S::ShiftTab: case S::Ctrl2:
-        return Action::Refuse;
-    default:
-        break;
+    case S::Up:
+    case S::Down:
+    case S::PageUp:
+    case S::PageDown:
+    case S::CtrlHome:
+    case S::CtrlPageUp:
+    case S::CtrlPageDown:
+    case S::ShiftTab:
+    case S::Ctrl2: return Action::Refuse;
+    default: break;
     }
     // Alt+Q..P, Alt+A..L and Alt+Z..M, the rows of the keyboard.
-    const bool altLetter = (scan >= 16 && scan <= 25) || (scan >= 30 && scan <= 38) ||
-                           (scan >= 44 && scan <= 50);
+    const bool altLetter = (scan >= 16 && scan <= 25) || (scan >= 30 && scan <= 38) || (scan >= 44 && scan <= 50);
     const bool altDigit = scan >= S::Alt1 && scan <= S::Alt1 + 9;
     const bool modifiedF1ToF10 = scan >= S::ShiftF1 && scan <= S::AltF1 + 9;
     const bool modifiedF11F12 = scan >= S::ShiftF11 && scan <= S::AltF12;
-    return altLetter || altDigit || modifiedF1ToF10 || modifiedF11F12 ? Action::Refuse
-                                                                      : Action::Ignore;
+    return altLetter || altDigit || modifiedF1ToF10 || modifiedF11F12 ? Action::Refuse : Action::Ignore;
 }
 
 // The action of a key that is not a typed character; a Ctrl letter acts as
@@ -156,30 +173,33 @@ Action actionOf(Key key) {
     if (isExtended(key)) return extendedAction(key.scanCode);
     switch (key.character) {
     case 13: return Action::Enter;
-    case 29: return Action::Left;          // Ctrl+]
-    case 28: return Action::Right;         // Ctrl+backslash
-    case 11: return Action::Home;          // Ctrl+K
-    case 14: return Action::End;           // Ctrl+N
-    case 2: return Action::WordLeft;       // Ctrl+B
-    case 6: return Action::WordRight;      // Ctrl+F
-    case 27: case 21: return Action::EraseAll;  // Esc, Ctrl+U
-    case 5: return Action::EraseToEnd;     // Ctrl+E
+    case 29: return Action::Left;      // Ctrl+]
+    case 28: return Action::Right;     // Ctrl+backslash
+    case 11: return Action::Home;      // Ctrl+K
+    case 14: return Action::End;       // Ctrl+N
+    case 2: return Action::WordLeft;   // Ctrl+B
+    case 6: return Action::WordRight;  // Ctrl+F
+    case 27:
+    case 21: return Action::EraseAll;   // Esc, Ctrl+U
+    case 5: return Action::EraseToEnd;  // Ctrl+E
     case 10: return Action::LineFeed;
-    case 3: return Action::Stop;           // Ctrl+C
+    case 3: return Action::Stop;  // Ctrl+C
     case 8: return Action::Backspace;
     case 9: return Action::Tab;
     case 18: return Action::ToggleInsert;  // Ctrl+R
-    case 7: case 12: case 30: case 31: return Action::Refuse;  // Ctrl+G, L, ^, _
-    default: return Action::Ignore;        // Ctrl+T
+    case 7:
+    case 12:
+    case 30:
+    case 31: return Action::Refuse;  // Ctrl+G, L, ^, _
+    default: return Action::Ignore;  // Ctrl+T
     }
 }
 
 // Puts characters into the line at the cursor by the character rule, all or
 // none: what would pass 255 characters is refused with one beep.
 bool putCharacters(Console& console, InputLine& line, std::string_view characters) {
-    const std::size_t length = line.insertMode
-        ? line.text.size() + characters.size()
-        : std::max(line.text.size(), line.cursor + characters.size());
+    const std::size_t length = line.insertMode ? line.text.size() + characters.size()
+                                               : std::max(line.text.size(), line.cursor + characters.size());
     if (length > MaxLineLength) {
         beep(console);
         return false;
@@ -187,8 +207,7 @@ bool putCharacters(Console& console, InputLine& line, std::string_view character
     if (line.insertMode) {
         line.text.insert(line.cursor, characters);
     } else {
-        line.text.replace(line.cursor, std::min(characters.size(), line.text.size() - line.cursor),
-                          characters);
+        line.text.replace(line.cursor, std::min(characters.size(), line.text.size() - line.cursor), characters);
     }
     line.cursor += characters.size();
     return true;
@@ -202,10 +221,8 @@ bool actOnKey(Console& console, InputLine& line, Key key) {
     std::size_t from = oldLength;  // first changed index
     std::string& text = line.text;
     switch (action) {
-    case Action::Enter:
-        return true;
-    case Action::Stop:
-        throw BreakStop{};
+    case Action::Enter: return true;
+    case Action::Stop: throw BreakStop{};
     case Action::Left:
         if (line.cursor > 0) --line.cursor;
         break;
@@ -217,12 +234,8 @@ bool actOnKey(Console& console, InputLine& line, Key key) {
             putCharacters(console, line, " ");
         }
         break;
-    case Action::Home:
-        line.cursor = 0;
-        break;
-    case Action::End:
-        line.cursor = text.size();
-        break;
+    case Action::Home: line.cursor = 0; break;
+    case Action::End: line.cursor = text.size(); break;
     case Action::WordLeft:
         while (line.cursor > 0 && !isWordCharacter(text[line.cursor - 1])) --line.cursor;
         while (line.cursor > 0 && isWordCharacter(text[line.cursor - 1])) --line.cursor;
@@ -259,15 +272,10 @@ bool actOnKey(Console& console, InputLine& line, Key key) {
             if (!putCharacters(console, line, " ")) break;
         break;
     }
-    case Action::ToggleInsert:
-        line.insertMode = !line.insertMode;
-        break;
-    case Action::Refuse:
-        beep(console);
-        break;
+    case Action::ToggleInsert: line.insertMode = !line.insertMode; break;
+    case Action::Refuse: beep(console); break;
     case Action::LineFeed:
-    case Action::Ignore:
-        break;
+    case Action::Ignore: break;
     }
     redraw(console, line, from, oldLength);
     return false;
@@ -298,18 +306,12 @@ void editKeys(Console& console, InputLine& line) {
 
 using Rejection = std::vector<const char*>;  // messages, none when accepted
 
-std::size_t skipBlanks(const std::string& text, std::size_t at) {
-    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n')) ++at;
-    return at;
-}
-
 Rejection readNumber(const std::string& line, float& answer) {
-    const NumberScan scan = scanNumber(line, 0);
-    if (!typeCharacterFits(scan)) return {"Type mismatch", "Redo from start"};
-    if (scan.tooLarge || std::fabs(scan.value) >= SingleOverflow) return {"Overflow", "Redo from start"};
-    if (skipBlanks(line, scan.end) != line.size()) return {"Redo from start"};
-    answer = static_cast<float>(scan.value);
-    return {};
+    const NumberAnswer read = readNumberAnswer(line);
+    answer = read.value;
+    if (read.refusal == NumberRefusal::None) return {};
+    if (read.refusal == NumberRefusal::RedoFromStart) return {"Redo from start"};
+    return {refusalMessage(read.refusal), "Redo from start"};
 }
 
 Rejection readText(const std::string& line, std::string& answer) {
@@ -336,8 +338,7 @@ Rejection readText(const std::string& line, std::string& answer) {
 // Prompt, "? ", one edited line, the cursor to the row below; again after
 // the rejection's messages until the line is read.
 template <typename Answer>
-Answer ask(Console& console, const std::string& prompt,
-           Rejection (*read)(const std::string&, Answer&)) {
+Answer ask(Console& console, const std::string& prompt, Rejection (*read)(const std::string&, Answer&)) {
     for (;;) {
         writeText(console, prompt);
         writeText(console, "? ");
@@ -356,9 +357,7 @@ Answer ask(Console& console, const std::string& prompt,
 
 }  // namespace
 
-float promptNumber(Console& console, const std::string& prompt) {
-    return ask<float>(console, prompt, readNumber);
-}
+float promptNumber(Console& console, const std::string& prompt) { return ask<float>(console, prompt, readNumber); }
 
 std::string promptText(Console& console, const std::string& prompt) {
     return ask<std::string>(console, prompt, readText);

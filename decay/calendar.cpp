@@ -13,12 +13,6 @@ constexpr int DaysInYear = 365;
 // No leap years: February always has 28 days.
 constexpr std::array<int, 12> MonthLengths{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
-struct TypedDate {
-    float month = 0;
-    float day = 0;
-    float year = 0;  // within a century
-};
-
 // Month numbers past 12 count as long as December.
 float monthLength(float month) {
     return month <= 12 ? static_cast<float>(MonthLengths[static_cast<std::size_t>(month) - 1]) : 31.0f;
@@ -32,50 +26,55 @@ float daysBeforeMonth(float month) {
     return days;
 }
 
-// The three pairs of "MMDDYY", each read as a number on its own. False when
-// a pair's type character does not fit its number.
-bool splitDate(const std::string& text, TypedDate& date) {
+// Asks at `row` until a 6-character date whose pairs read as numbers is
+// typed; the row is blanked before every asking.
+void askDate(Console& console, int row, const std::string& blanks, const std::string& prompt, std::string& dateText,
+             TypedDate& date) {
+    for (;;) {
+        checkBreak();
+        printLineAt(console, row, 10, blanks);
+        moveCursor(console, row, 10);
+        dateText = promptText(console, prompt);
+        if (const std::optional<TypedDate> read = readTypedDate(dateText)) {
+            date = *read;
+            return;
+        }
+    }
+}
+}  // namespace
+
+// The three pairs, each read as a number on its own; a pair's type character
+// that does not fit its number refuses the date.
+std::optional<TypedDate> readTypedDate(const std::string& text) {
+    if (text.size() != 6) return std::nullopt;
+    TypedDate date;
     try {
         date.month = static_cast<float>(parseNumber(text.substr(0, 2)));
         date.day = static_cast<float>(parseNumber(text.substr(2, 2)));
         date.year = static_cast<float>(parseNumber(text.substr(4, 2)));
     } catch (const RunError& error) {
         if (error.number != static_cast<int>(ErrorNumber::TypeMismatch)) throw;
-        return false;
+        return std::nullopt;
     }
-    return true;
+    return date;
 }
 
-// Asks at `row` until a 6-character date whose pairs read as numbers is
-// typed; the row is blanked before every asking.
-void askDate(Console& console, int row, const std::string& blanks, const std::string& prompt,
-             std::string& dateText, TypedDate& date) {
-    for (;;) {
-        checkBreak();
-        printLineAt(console, row, 10, blanks);
-        moveCursor(console, row, 10);
-        dateText = promptText(console, prompt);
-        if (dateText.size() == 6 && splitDate(dateText, date)) return;
-    }
-}
-}  // namespace
-
-void calendarInterval(Console& console, float& decayDays, std::string& startDateText,
-                      std::string& endDateText) {
-    TypedDate start, end;
-    printLineAt(console, 15, 10, "Year value cannot exceed 99");
-    printList(console, Screen, {{"", PrintSeparator::EndOfLine}});
-    printList(console, Screen, {{"", PrintSeparator::EndOfLine}});
-    askDate(console, 17, std::string(52, ' '), "Start Date for Isotope Decay (XXXXXX)", startDateText,
-            start);
-    askDate(console, 19, std::string(49, ' '), "End Date for Isotope Decay (XXXXXX)", endDateText, end);
-
+float daysBetween(const TypedDate& start, const TypedDate& end) {
     // Each line one stored single-precision step.
     const float yearDays = static_cast<float>((static_cast<long double>(end.year) - start.year) * DaysInYear);
     const float startMonthDays = daysBeforeMonth(start.month);
     const float endMonthDays = daysBeforeMonth(end.month);
     float days = static_cast<float>(static_cast<long double>(endMonthDays) - startMonthDays);
     days = static_cast<float>(static_cast<long double>(days) + yearDays);
-    days = static_cast<float>(static_cast<long double>(days) - start.day + end.day);
-    decayDays = days;
+    return static_cast<float>(static_cast<long double>(days) - start.day + end.day);
+}
+
+void calendarInterval(Console& console, float& decayDays, std::string& startDateText, std::string& endDateText) {
+    TypedDate start, end;
+    printLineAt(console, 15, 10, "Year value cannot exceed 99");
+    printList(console, Screen, {{"", PrintSeparator::EndOfLine}});
+    printList(console, Screen, {{"", PrintSeparator::EndOfLine}});
+    askDate(console, 17, std::string(52, ' '), "Start Date for Isotope Decay (XXXXXX)", startDateText, start);
+    askDate(console, 19, std::string(49, ' '), "End Date for Isotope Decay (XXXXXX)", endDateText, end);
+    decayDays = daysBetween(start, end);
 }

@@ -1,14 +1,16 @@
 #include "decay/decaysession.h"
 
+#include <array>
+#include <optional>
 #include <string>
 
 #include "console/console.h"
 #include "console/lineinput.h"
-#include "system/runerror.h"
 #include "decay/calendar.h"
 #include "decay/decaylaw.h"
 #include "decay/halflife.h"
 #include "sessionlog/sessionlog.h"
+#include "system/runerror.h"
 
 namespace {
 // A negative activity has no logarithm, so it is asked again like a unit of
@@ -31,8 +33,7 @@ void askActivityAndUnit(Console& console, float& startingActivity, std::string& 
 }
 
 // T or C until a non-zero period; after N any other key keeps the previous one.
-void choosePeriod(Console& console, float& decayDays, std::string& startDateText,
-                  std::string& endDateText) {
+void choosePeriod(Console& console, float& decayDays, std::string& startDateText, std::string& endDateText) {
     clearScreen(console);
     setColour(console, 1, 11);
     printLineAt(console, 3, 20, "Calculation of Remaining Isotope Activity");
@@ -60,26 +61,12 @@ void choosePeriod(Console& console, float& decayDays, std::string& startDateText
 
 void showResult(Console& console, const DecayRecord& result) {
     setColour(console, 15, 1);
-    moveCursor(console, 10, 10);
-    printList(console, Screen,
-              {{"Half-life", PrintSeparator::Adjacent},
-               {result.halfLifeDays, PrintSeparator::Adjacent},
-               {"   Original", PrintSeparator::Adjacent},
-               {result.startingActivity, PrintSeparator::Adjacent},
-               {result.unitsText, PrintSeparator::Adjacent},
-               {"   Decay time", PrintSeparator::Adjacent},
-               {result.decayDays, PrintSeparator::Adjacent},
-               {"days", PrintSeparator::EndOfLine}});
-    moveCursor(console, 13, 10);
-    printList(console, Screen,
-              {{"Starting activity", PrintSeparator::Adjacent},
-               {result.startingActivity, PrintSeparator::Adjacent},
-               {result.unitsText, PrintSeparator::EndOfLine}});
-    moveCursor(console, 14, 10);
-    printList(console, Screen,
-              {{"Activity remaining", PrintSeparator::Adjacent},
-               {result.remainingActivity, PrintSeparator::Adjacent},
-               {result.unitsText, PrintSeparator::EndOfLine}});
+    constexpr std::array<int, 3> Rows{10, 13, 14};
+    const auto lines = resultLines(result);
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+        moveCursor(console, Rows[line], 10);
+        printList(console, Screen, lines[line]);
+    }
 }
 
 // True for N (another period), false for Q.
@@ -95,8 +82,29 @@ bool askNextPeriod(Console& console) {
 }
 }  // namespace
 
+std::optional<DecayRecord> decayResult(DecayRecord calculation) {
+    if (!applyDecayLaw(calculation.halfLifeDays, calculation.decayDays, calculation.startingActivity,
+                       calculation.remainingActivity))
+        return std::nullopt;
+    return calculation;
+}
+
+std::array<std::vector<PrintEntry>, 3> resultLines(const DecayRecord& result) {
+    using enum PrintSeparator;
+    return {{{{"Half-life", Adjacent},
+              {result.halfLifeDays, Adjacent},
+              {"   Original", Adjacent},
+              {result.startingActivity, Adjacent},
+              {result.unitsText, Adjacent},
+              {"   Decay time", Adjacent},
+              {result.decayDays, Adjacent},
+              {"days", EndOfLine}},
+             {{"Starting activity", Adjacent}, {result.startingActivity, Adjacent}, {result.unitsText, EndOfLine}},
+             {{"Activity remaining", Adjacent}, {result.remainingActivity, Adjacent}, {result.unitsText, EndOfLine}}}};
+}
+
 void runDecaySession(Console& console, SessionLog& log) {
-    float halfLifeDays = 0, startingActivity = 0, decayDays = 0, remainingActivity = 0;
+    float halfLifeDays = 0, startingActivity = 0, decayDays = 0;
     std::string unitsText, startDateText, endDateText;
     clearScreen(console);
     selectHalfLife(console, halfLifeDays);
@@ -108,11 +116,10 @@ void runDecaySession(Console& console, SessionLog& log) {
         choosePeriod(console, decayDays, startDateText, endDateText);
         clearScreen(console);
         if (decayDays == 0 || startingActivity == 0) return;
-        // A step beyond the single range ends the calculation as the guard does.
-        if (!applyDecayLaw(halfLifeDays, decayDays, startingActivity, remainingActivity)) return;
-        const DecayRecord result{halfLifeDays, decayDays, startDateText, startingActivity,
-                                 unitsText, endDateText, remainingActivity};
-        showResult(console, result);
-        appendRecord(console, log, result);
+        const std::optional<DecayRecord> result =
+            decayResult({halfLifeDays, decayDays, startDateText, startingActivity, unitsText, endDateText, 0});
+        if (!result) return;
+        showResult(console, *result);
+        appendRecord(console, log, *result);
     } while (askNextPeriod(console));
 }

@@ -1,6 +1,8 @@
 #include "decay/halflife.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <string>
 
 #include "console/console.h"
@@ -24,6 +26,19 @@ constexpr std::array<Isotope, 5> Isotopes{{
     {'I', 20, "    125-I      60.0 days           ", "\xE7 (Elec. capt.) ", 60.0f},
 }};
 
+// The isotope's name: the first word of its row.
+std::string_view isotopeName(const Isotope& isotope) {
+    const std::string_view row = isotope.rowText;
+    const std::size_t start = row.find_first_not_of(' ');
+    return row.substr(start, row.find(' ', start) - start);
+}
+
+bool sameLetters(std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, [](char x, char y) {
+        return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+    });
+}
+
 void drawSelectionScreen(Console& console) {
     clearScreen(console);
     setTextSize(console, 80, 43);
@@ -36,8 +51,8 @@ void drawSelectionScreen(Console& console) {
     setColour(console, 14, 0);
     for (const Isotope& isotope : Isotopes) {
         moveCursor(console, isotope.row, 15);
-        printList(console, Screen, {{isotope.rowText, PrintSeparator::Adjacent},
-                                    {isotope.emission, PrintSeparator::EndOfLine}});
+        printList(console, Screen,
+                  {{isotope.rowText, PrintSeparator::Adjacent}, {isotope.emission, PrintSeparator::EndOfLine}});
     }
     for (const Isotope& isotope : Isotopes)
         printLineAt(console, isotope.row, 10, std::string("(") + isotope.key + ")   ");
@@ -76,4 +91,11 @@ void askUserDefinedHalfLife(Console& console, float& halfLifeDays) {
     printLineAt(console, 18, 10, " User Defined Half-life in days");
     moveCursor(console, 20, 10);
     halfLifeDays = promptNumber(console, " Half-life=");
+}
+
+std::optional<float> isotopeHalfLife(std::string_view keyOrName) {
+    for (const Isotope& isotope : Isotopes)
+        if (sameLetters(keyOrName, std::string_view(&isotope.key, 1)) || sameLetters(keyOrName, isotopeName(isotope)))
+            return isotope.halfLifeDays;
+    return std::nullopt;
 }
