@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/program.h"
+#include "calc/calc.h"
 #include "console/console.h"
 #include "frontends/batch/batch.h"
 #include "frontends/shared/cp437.h"
@@ -23,6 +24,7 @@ namespace {
 
 const char* const Usage =
     "Usage: nuclivo [--window | --terminal | --batch] [--snapshots DIR]\n"
+    "       nuclivo calc ...  (the calculation from the command line: nuclivo calc --help)\n"
     "Remaining activity of laboratory radioisotopes after decay.\n"
     "  --window         show the program in a window (SDL2)\n"
     "  --terminal       show the program in this terminal (at least 80 x 43)\n"
@@ -90,6 +92,7 @@ void echoReport(const std::string& reportText) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "calc") return runCalc(argc - 1, argv + 1);
     FrontEnd frontEnd = FrontEnd::Automatic;
     std::string snapshotDirectory;
     for (int i = 1; i < argc; ++i) {

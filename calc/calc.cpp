@@ -1,0 +1,174 @@
+#include "calc/calc.h"
+
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "calc/calculation.h"
+#include "calc/dates.h"
+#include "calc/inventory.h"
+#include "calc/output.h"
+#include "calc/plot.h"
+#include "decay/decaysession.h"
+#include "system/runerror.h"
+
+#include <CLI/CLI.hpp>
+
+namespace {
+
+const char* const Usage =
+    "Usage: nuclivo calc (--isotope KEY | --half-life DAYS) --activity A [--unit TEXT]\n"
+    "                    (--days D | --from DATE --to DATE) [--every STEP]\n"
+    "                    [--format text|csv|json] [--plot FILE.png]\n"
+    "       nuclivo calc --inventory FILE.csv [--on DATE] [--format csv|json]\n";
+
+// A command line that asks for no calculation, or one that cannot be made.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+// A calculation that was asked for and has no result.
+struct CalcFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Help shows the usage above instead of CLI11's one-line summary.
+class UsageFormatter : public CLI::Formatter {
+public:
+    std::string make_usage(const CLI::App*, std::string) const override {
+        return std::string(Usage) +
+               "Numbers are read as the number prompt reads them; DATE is MMDDYY, counted by the screen's\n"
+               "calendar, or YYYY-MM-DD, counted by the Gregorian calendar.\n";
+    }
+};
+
+struct Options {
+    std::string isotope, halfLife, activity, unit, days, from, to, every, format, plot, inventory, on;
+};
+
+float readOption(const std::string& option, const Reading& reading) {
+    if (!reading.problem.empty()) throw UsageError(option + ": " + reading.problem);
+    return reading.value;
+}
+
+CalcDate readDateOption(const std::string& option, const std::string& text) {
+    const std::optional<CalcDate> date = readDate(text);
+    if (!date) throw UsageError(option + ": '" + text + "' is no date (MMDDYY or YYYY-MM-DD)");
+    return *date;
+}
+
+OutputFormat outputFormat(const std::string& name) {
+    if (name == "csv") return OutputFormat::Csv;
+    if (name == "json") return OutputFormat::Json;
+    return OutputFormat::Text;
+}
+
+float periodDays(const Options& options) {
+    if (!options.days.empty()) return readOption("--days", readNumberText(options.days));
+    if (options.from.empty()) throw UsageError("--days or --from and --to are required");
+    const CalcDate from = readDateOption("--from", options.from), to = readDateOption("--to", options.to);
+    if (from.form != to.form)
+        throw UsageError("--from and --to are of two date forms, which count differently: use one");
+    return daysFromTo(from, to);
+}
+
+DecayRecord calculate(float halfLifeDays, float startingActivity, const std::string& unit, float days) {
+    const std::optional<DecayRecord> result = decayResult({halfLifeDays, days, {}, startingActivity, unit, {}, 0});
+    if (!result) throw CalcFailure(std::string(NoResult) + " (at day " + screenNumber(days) + ")");
+    return *result;
+}
+
+int runOne(const Options& options) {
+    if (options.isotope.empty() == options.halfLife.empty()) throw UsageError("--isotope or --half-life is required");
+    if (options.activity.empty()) throw UsageError("--activity is required");
+    const float halfLife = options.isotope.empty() ? readOption("--half-life", readNumberText(options.halfLife))
+                                                   : readOption("--isotope", readIsotopeText(options.isotope));
+    const float activity = readOption("--activity", readActivityText(options.activity));
+    if (options.unit.size() > MaxUnitLength)
+        throw UsageError("--unit: longer than " + std::to_string(MaxUnitLength) + " characters");
+    const float period = periodDays(options);
+    const OutputFormat format = outputFormat(options.format);
+    const DecayRecord result = calculate(halfLife, activity, options.unit, period);
+    if (options.every.empty()) {
+        writeResult(std::cout, format, result);
+    } else {
+        const float step = readOption("--every", readNumberText(options.every));
+        if (!(step > 0)) throw UsageError("--every: the step must be above 0");
+        const std::vector<float> days = tableDays(period, step);
+        if (days.empty())
+            throw UsageError("--every: more than " + std::to_string(MaxTableRows) + " rows up to the period");
+        std::vector<DecayRecord> rows;
+        rows.reserve(days.size());
+        for (const float day : days) rows.push_back(calculate(halfLife, activity, options.unit, day));
+        writeTable(std::cout, format, rows);
+    }
+    if (!options.plot.empty()) writeDecayPlot(result, options.plot);
+    return 0;
+}
+
+int runInventory(const Options& options) {
+    InventoryRun run{options.inventory, std::nullopt, outputFormat(options.format.empty() ? "csv" : options.format)};
+    if (run.format == OutputFormat::Text) throw UsageError("--inventory writes csv or json");
+    if (!options.on.empty()) run.on = readDateOption("--on", options.on);
+    std::ifstream in(options.inventory, std::ios::binary);
+    if (!in) throw CalcFailure("cannot read " + options.inventory);
+    return decayInventory(in, run, std::cout, std::cerr);
+}
+
+}  // namespace
+
+int runCalc(int argc, char** argv) {
+    CLI::App app("Remaining activity of a radioisotope, as the screens calculate it.", "nuclivo calc");
+    app.formatter(std::make_shared<UsageFormatter>());
+    Options options;
+    CLI::Option* isotope =
+        app.add_option("--isotope", options.isotope, "H, P, S, C, I or an isotope's name (32-P)")->option_text("KEY");
+    CLI::Option* halfLife =
+        app.add_option("--half-life", options.halfLife, "the half-life in days")->option_text("DAYS");
+    CLI::Option* activity = app.add_option("--activity", options.activity, "the starting activity")->option_text("A");
+    CLI::Option* unit =
+        app.add_option("--unit", options.unit, "the activity's unit, shown as given")->option_text("TEXT");
+    CLI::Option* days = app.add_option("--days", options.days, "the decay period in days")->option_text("D");
+    CLI::Option* from = app.add_option("--from", options.from, "the start of the decay period")->option_text("DATE");
+    CLI::Option* to = app.add_option("--to", options.to, "the end of the decay period")->option_text("DATE");
+    CLI::Option* every =
+        app.add_option("--every", options.every, "a table: the activity every STEP days")->option_text("STEP");
+    app.add_option("--format", options.format, "text (the result screen's lines), csv or json")
+        ->option_text("text|csv|json")
+        ->check(CLI::IsMember({"text", "csv", "json"}));
+    CLI::Option* plot =
+        app.add_option("--plot", options.plot, "a picture of the decay curve (640 x 350 PNG)")->option_text("FILE.png");
+    CLI::Option* inventory =
+        app.add_option("--inventory", options.inventory, "decay every row of a CSV inventory")->option_text("FILE.csv");
+    app.add_option("--on", options.on, "the date to decay the inventory to (default: today)")
+        ->option_text("DATE")
+        ->needs(inventory);
+    isotope->excludes(halfLife);
+    days->excludes(from)->excludes(to);
+    from->needs(to);
+    to->needs(from);
+    for (CLI::Option* single : {isotope, halfLife, activity, unit, days, from, to, every, plot})
+        inventory->excludes(single);
+    try {
+        app.parse(argc, argv);
+        return options.inventory.empty() ? runOne(options) : runInventory(options);
+    } catch (const CLI::CallForHelp&) {
+        std::cout << app.help();
+        return 0;
+    } catch (const CLI::ParseError& error) {
+        std::cerr << "nuclivo calc: " << error.what() << '\n' << Usage;
+        return 2;
+    } catch (const UsageError& error) {
+        std::cerr << "nuclivo calc: " << error.what() << '\n' << Usage;
+        return 2;
+    } catch (const std::exception& error) {
+        std::cerr << "nuclivo calc: " << error.what() << '\n';
+        return 1;
+        } catch (const RunError& error) {
+        std::cerr << "nuclivo calc: " << error.message << '\n';
+        return 1;
+    }
+}

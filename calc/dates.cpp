@@ -1,0 +1,57 @@
+#include "calc/dates.h"
+
+#include <string>
+
+#include "system/clock.h"
+
+namespace {
+
+std::string_view trimBlanks(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The digits of `text` from `at`, `count` of them, as a number; -1 when one is not a digit.
+int digitsAt(std::string_view text, std::size_t at, std::size_t count) {
+    int value = 0;
+    for (const char c : text.substr(at, count)) {
+        if (c < '0' || c > '9') return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+std::optional<std::chrono::sys_days> readIsoDate(std::string_view text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+    const int year = digitsAt(text, 0, 4), month = digitsAt(text, 5, 2), day = digitsAt(text, 8, 2);
+    if (year < 0 || month < 0 || day < 0) return std::nullopt;
+    const std::chrono::year_month_day date{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
+                                           std::chrono::day{static_cast<unsigned>(day)}};
+    if (!date.ok()) return std::nullopt;
+    return std::chrono::sys_days{date};
+}
+
+}  // namespace
+
+std::optional<CalcDate> readDate(std::string_view text) {
+    const std::string_view date = trimBlanks(text);
+    if (const auto iso = readIsoDate(date)) return CalcDate{DateForm::Iso, {}, *iso};
+    if (const auto typed = readTypedDate(std::string(date))) return CalcDate{DateForm::Typed, *typed, {}};
+    return std::nullopt;
+}
+
+float daysFromTo(const CalcDate& start, const CalcDate& end) {
+    if (start.form == DateForm::Typed) return daysBetween(start.typed, end.typed);
+    // Any two dates of years 0 to 9999 lie fewer than 2^24 days apart: exact in single precision.
+    return static_cast<float>((end.iso - start.iso).count());
+}
+
+CalcDate today(DateForm form) {
+    const CalendarDate date = todaysDate();
+    if (form == DateForm::Typed)
+        return {form,
+                {static_cast<float>(date.month), static_cast<float>(date.day), static_cast<float>(date.year % 100)},
+                {}};
+    return {form, {}, std::chrono::sys_days{std::chrono::year{date.year} / date.month / date.day}};
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The dates of the command line and of inventories, in two forms that count
+// differently: MMDDYY as the screen's calendar counts it (fixed month
+// lengths, 365-day years, two-digit years), and YYYY-MM-DD by the Gregorian
+// calendar, leap days included.
+#include <chrono>
+#include <optional>
+#include <string_view>
+
+#include "decay/calendar.h"
+
+enum class DateForm { Typed, Iso };
+
+struct CalcDate {
+    DateForm form = DateForm::Typed;
+    TypedDate typed;            // the MMDDYY form's
+    std::chrono::sys_days iso;  // the YYYY-MM-DD form's
+};
+
+// Six characters as the calendar prompt takes them, or a valid YYYY-MM-DD;
+// blanks around either are passed over. None for any other text.
+std::optional<CalcDate> readDate(std::string_view text);
+// The days from start to end, two dates of one form.
+float daysFromTo(const CalcDate& start, const CalcDate& end);
+// The system's date today, in `form`.
+CalcDate today(DateForm form);

@@ -1,0 +1,191 @@
+#include "calc/inventory.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string_view>
+#include <vector>
+
+#include "calc/calculation.h"
+#include "calc/csv.h"
+#include "decay/decaysession.h"
+
+namespace {
+
+constexpr std::size_t None = static_cast<std::size_t>(-1);
+
+// Where the columns the calculation reads are; None for one the header lacks.
+struct Columns {
+    std::size_t isotope = None, halfLife = None, activity = None, unit = None, referenceDate = None;
+};
+
+std::string_view trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::string lowered(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+// Finds the columns by name, in any case; "" or what is wrong with the header.
+std::string findColumns(const std::vector<std::string>& header, Columns& columns) {
+    const std::array<std::pair<const char*, std::size_t*>, 5> named{{{"isotope", &columns.isotope},
+                                                                     {"half_life_days", &columns.halfLife},
+                                                                     {"activity", &columns.activity},
+                                                                     {"unit", &columns.unit},
+                                                                     {"reference_date", &columns.referenceDate}}};
+    for (std::size_t index = 0; index < header.size(); ++index) {
+        const std::string name = lowered(trimmed(header[index]));
+        for (const auto& [columnName, at] : named) {
+            if (name != columnName) continue;
+            if (*at != None) return std::string("the header names ") + columnName + " twice";
+            *at = index;
+        }
+    }
+    if (columns.isotope == None && columns.halfLife == None)
+        return "the header has no isotope or half_life_days column";
+    if (columns.activity == None) return "the header has no activity column";
+    if (columns.referenceDate == None) return "the header has no reference_date column";
+    return {};
+}
+
+const std::string& field(const CsvRecord& record, std::size_t index) {
+    static const std::string empty;
+    return index < record.fields.size() ? record.fields[index] : empty;
+}
+
+struct Today {
+    CalcDate typed = today(DateForm::Typed);
+    CalcDate iso = today(DateForm::Iso);
+};
+
+// The half-life of a row from the one of its two columns that is given.
+Reading rowHalfLife(const CsvRecord& record, const Columns& columns) {
+    const std::string isotope(trimmed(field(record, columns.isotope)));
+    const std::string halfLife(trimmed(field(record, columns.halfLife)));
+    if (!isotope.empty() && !halfLife.empty()) return {0, "both isotope and half_life_days are given"};
+    if (isotope.empty() && halfLife.empty()) return {0, "isotope or half_life_days is missing"};
+    Reading reading = isotope.empty() ? readNumberText(halfLife) : readIsotopeText(isotope);
+    if (!reading.problem.empty()) reading.problem.insert(0, isotope.empty() ? "half_life_days: " : "isotope: ");
+    return reading;
+}
+
+// The row's calculation into `result`; "" or what is wrong with the row.
+std::string calculateRow(const CsvRecord& record, const Columns& columns, std::size_t width, const InventoryRun& run,
+                         const Today& now, DecayRecord& result) {
+    if (!record.problem.empty()) return record.problem;
+    if (record.fields.size() != width)
+        return std::to_string(record.fields.size()) + " fields where the header has " + std::to_string(width);
+    const Reading halfLife = rowHalfLife(record, columns);
+    if (!halfLife.problem.empty()) return halfLife.problem;
+    const std::string& activityText = field(record, columns.activity);
+    if (trimmed(activityText).empty()) return "activity is missing";
+    const Reading activity = readActivityText(activityText);
+    if (!activity.problem.empty()) return "activity: " + activity.problem;
+    const std::string& unit = field(record, columns.unit);
+    if (unit.size() > MaxUnitLength) return "unit: longer than " + std::to_string(MaxUnitLength) + " characters";
+    const std::string_view dateText = trimmed(field(record, columns.referenceDate));
+    if (dateText.empty()) return "reference_date is missing";
+    const std::optional<CalcDate> reference = readDate(dateText);
+    if (!reference) return "reference_date: '" + std::string(dateText) + "' is no date (MMDDYY or YYYY-MM-DD)";
+    const CalcDate on = run.on ? *run.on : reference->form == DateForm::Typed ? now.typed : now.iso;
+    if (on.form != reference->form)
+        return "reference_date: '" + std::string(dateText) + "' is not of the form of the date to decay to";
+    const std::optional<DecayRecord> calculated =
+        decayResult({halfLife.value, daysFromTo(*reference, on), {}, activity.value, unit, {}, 0});
+    if (!calculated) return NoResult;
+    result = *calculated;
+    return {};
+}
+
+// The writing of the output rows, in either format.
+struct RowWriter {
+    const InventoryRun& run;
+    const std::vector<std::string>& header;
+    std::ostream& out;
+    JsonArrayWriter json{out};
+    std::vector<std::string> fields{};  // kept from row to row
+    std::string line{};
+};
+
+void writeHeader(RowWriter& writer) {
+    if (writer.run.format == OutputFormat::Json) return;
+    writer.fields = writer.header;
+    writer.fields.insert(writer.fields.end(), ResultColumns.begin(), ResultColumns.end());
+    writer.fields.emplace_back("error");
+    writer.line.clear();
+    appendCsvRecord(writer.line, writer.fields);
+    writer.out << writer.line;
+}
+
+// The input fields, as many as the header has columns, then the results or
+// the problem.
+void writeRow(RowWriter& writer, const CsvRecord& record, const DecayRecord* result, const std::string& problem) {
+    const std::size_t width = writer.header.size();
+    writer.fields.resize(width);
+    for (std::size_t index = 0; index < width; ++index) writer.fields[index] = field(record, index);
+    if (writer.run.format == OutputFormat::Json) {
+        Json object = Json::object();
+        for (std::size_t index = 0; index < width; ++index) object[writer.header[index]] = writer.fields[index];
+        object[ResultColumns[0]] = result ? Json(textValue(exactNumber(result->decayDays))) : Json();
+        object[ResultColumns[1]] = result ? Json(textValue(screenNumber(result->remainingActivity))) : Json();
+        object[ResultColumns[2]] = result ? Json(textValue(exactNumber(result->remainingActivity))) : Json();
+        object["error"] = result ? Json() : Json(problem);
+        writeJsonElement(writer.json, object);
+        return;
+    }
+    if (result) {
+        appendResultFields(writer.fields, *result);
+    } else {
+        writer.fields.insert(writer.fields.end(), ResultColumns.size(), std::string());
+    }
+    writer.fields.push_back(problem);
+    writer.line.clear();
+    appendCsvRecord(writer.line, writer.fields);
+    writer.out << writer.line;
+}
+
+bool isBlankLine(const CsvRecord& record) {
+    return record.problem.empty() && record.fields.size() == 1 && record.fields[0].empty();
+}
+
+}  // namespace
+
+int decayInventory(std::istream& in, const InventoryRun& run, std::ostream& out, std::ostream& errors) {
+    CsvReader reader{in};
+    CsvRecord header;
+    const std::string where = "nuclivo calc: " + run.name;
+    if (!readCsvRecord(reader, header)) {
+        errors << where << ": no header line\n";
+        return 1;
+    }
+    // A byte order mark, as spreadsheets write one, is not the first column's name.
+    if (header.fields[0].starts_with("\xEF\xBB\xBF")) header.fields[0].erase(0, 3);
+    Columns columns;
+    std::string problem = header.problem.empty() ? findColumns(header.fields, columns) : header.problem;
+    if (!problem.empty()) {
+        errors << where << " line " << header.line << ": " << problem << '\n';
+        return 1;
+    }
+    const Today now;
+    RowWriter writer{run, header.fields, out};
+    writeHeader(writer);
+    int status = 0;
+    CsvRecord record;
+    DecayRecord result;
+    while (readCsvRecord(reader, record)) {
+        if (isBlankLine(record)) continue;
+        problem = calculateRow(record, columns, header.fields.size(), run, now, result);
+        writeRow(writer, record, problem.empty() ? &result : nullptr, problem);
+        if (!problem.empty()) {
+            errors << where << " line " << record.line << ": " << problem << '\n';
+            status = 1;
+        }
+    }
+    if (run.format == OutputFormat::Json) closeJsonArray(writer.json);
+    return status;
+}

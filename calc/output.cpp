@@ -1,0 +1,131 @@
+#include "calc/output.h"
+
+#include <charconv>
+
+#include "calc/csv.h"
+#include "console/console.h"
+#include "console/format.h"
+#include "decay/decaysession.h"
+
+namespace {
+
+// The text of a line as printList writes it to the screen, without its end.
+std::string lineText(const std::vector<PrintEntry>& entries) {
+    std::string text;
+    for (const PrintEntry& entry : entries) text += itemText(entry.item);
+    return text;
+}
+
+// A table row in the result screen's words.
+std::string rowLine(const DecayRecord& row) {
+    using enum PrintSeparator;
+    return lineText({{"Decay time", Adjacent},
+                     {row.decayDays, Adjacent},
+                     {"days   Activity remaining", Adjacent},
+                     {row.remainingActivity, Adjacent},
+                     {row.unitsText, EndOfLine}});
+}
+
+const std::vector<std::string>& csvHeader() {
+    static const std::vector<std::string> header = [] {
+        std::vector<std::string> columns{"half_life_days", "activity", "unit"};
+        columns.insert(columns.end(), ResultColumns.begin(), ResultColumns.end());
+        return columns;
+    }();
+    return header;
+}
+
+std::string csvRecord(const DecayRecord& result) {
+    std::vector<std::string> fields{screenNumber(result.halfLifeDays), screenNumber(result.startingActivity),
+                                    result.unitsText};
+    appendResultFields(fields, result);
+    std::string record;
+    appendCsvRecord(record, fields);
+    return record;
+}
+
+Json jsonObject(const DecayRecord& result) {
+    return Json{{"half_life_days", textValue(exactNumber(result.halfLifeDays))},
+                {"activity", textValue(exactNumber(result.startingActivity))},
+                {"unit", result.unitsText},
+                {ResultColumns[0], textValue(exactNumber(result.decayDays))},
+                {ResultColumns[1], textValue(screenNumber(result.remainingActivity))},
+                {ResultColumns[2], textValue(exactNumber(result.remainingActivity))}};
+}
+
+// Bytes that are not UTF-8 (a unit typed in another code) become U+FFFD.
+std::string jsonText(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+void writeCsvHeader(std::ostream& out) {
+    std::string header;
+    appendCsvRecord(header, csvHeader());
+    out << header;
+}
+
+}  // namespace
+
+std::string screenNumber(float value) {
+    std::string text = formatNumber(value);
+    if (text.front() == ' ') text.erase(0, 1);
+    return text;
+}
+
+std::string exactNumber(float value) {
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, written.ptr);
+}
+
+double textValue(const std::string& numberText) {
+    double value = 0;
+    std::from_chars(numberText.data(), numberText.data() + numberText.size(), value);
+    return value;
+}
+
+void appendResultFields(std::vector<std::string>& fields, const DecayRecord& result) {
+    fields.push_back(screenNumber(result.decayDays));
+    fields.push_back(screenNumber(result.remainingActivity));
+    fields.push_back(exactNumber(result.remainingActivity));
+}
+
+void writeResult(std::ostream& out, OutputFormat format, const DecayRecord& result) {
+    switch (format) {
+    case OutputFormat::Text:
+        for (const auto& line : resultLines(result)) out << lineText(line) << '\n';
+        break;
+    case OutputFormat::Csv:
+        writeCsvHeader(out);
+        out << csvRecord(result);
+        break;
+    case OutputFormat::Json: out << jsonText(jsonObject(result)) << '\n'; break;
+    }
+}
+
+void writeTable(std::ostream& out, OutputFormat format, const std::vector<DecayRecord>& rows) {
+    switch (format) {
+    case OutputFormat::Text: {
+        // The calculation's first two lines, then a line a row.
+        const auto lines = resultLines(rows.back());
+        out << lineText(lines[0]) << '\n' << lineText(lines[1]) << '\n';
+        for (const DecayRecord& row : rows) out << rowLine(row) << '\n';
+        break;
+    }
+    case OutputFormat::Csv:
+        writeCsvHeader(out);
+        for (const DecayRecord& row : rows) out << csvRecord(row);
+        break;
+    case OutputFormat::Json: {
+        JsonArrayWriter writer{out};
+        for (const DecayRecord& row : rows) writeJsonElement(writer, jsonObject(row));
+        closeJsonArray(writer);
+        break;
+    }
+    }
+}
+
+void writeJsonElement(JsonArrayWriter& writer, const Json& element) {
+    writer.out << (writer.empty ? "[\n" : ",\n") << jsonText(element);
+    writer.empty = false;
+}
+
+void closeJsonArray(JsonArrayWriter& writer) { writer.out << (writer.empty ? "[]\n" : "\n]\n"); }
