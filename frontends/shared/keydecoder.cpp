@@ -83,6 +83,10 @@ std::optional<Key> sequenceKey(char intro, const std::string& parameters, char f
         values[count] = value;
         at = end + 1;
     }
+    // rxvt gives Ctrl with a cursor key as ESC O a..d, Shift as ESC [ a..d.
+    if (parameters.empty() && final >= 'a' && final <= 'd')
+        return pcKeystroke(
+            {.key = *letterKey(static_cast<char>(final - 'a' + 'A')), .shift = intro == '[', .ctrl = intro == 'O'});
     // Letter keys carry the modifier second (ESC [ 1 ; 5 D), older
     // terminals alone (ESC O 5 D).
     if (const auto key = letterKey(final)) return pcKeystroke(withModifiers(*key, count >= 2 ? values[1] : values[0]));
@@ -103,9 +107,9 @@ std::optional<Key> sequenceKey(char intro, const std::string& parameters, char f
 }
 
 // The PC key a byte is typed with: control characters are Ctrl with their
-// key, capitals Shift with theirs. None for line feed (a line end, taken as
-// Enter), bytes beyond ASCII and the characters of shifted keys, whose key
-// depends on the layout.
+// key (line feed is Ctrl+J), capitals Shift with theirs. None for bytes
+// beyond ASCII and the characters of shifted keys, whose key depends on the
+// layout.
 std::optional<PcKeyPress> keyOfByte(std::uint8_t byte) {
     const auto ctrlWith = [](char c) { return PcKeyPress{.character = c, .ctrl = true}; };
     switch (byte) {
@@ -114,7 +118,6 @@ std::optional<PcKeyPress> keyOfByte(std::uint8_t byte) {
     case Escape: return PcKeyPress{.key = PcKey::Escape};
     case Backspace:
     case Delete: return PcKeyPress{.key = PcKey::Backspace};  // terminals send either
-    case LineFeed: return std::nullopt;
     case 0: return ctrlWith('2');
     case 28: return ctrlWith('\\');
     case 29: return ctrlWith(']');
@@ -149,7 +152,7 @@ void emitUtf8(const std::string& bytes, std::vector<Key>& keys) {
 void decodeFresh(KeyDecoder& decoder, std::uint8_t byte, std::vector<Key>& keys) {
     const bool afterCarriageReturn = decoder.afterCarriageReturn;
     decoder.afterCarriageReturn = byte == Enter;
-    if (byte == LineFeed) {
+    if (byte == LineFeed && decoder.lineFeedIsEnter) {
         if (!afterCarriageReturn) keys.push_back(characterKey(Enter));
         return;
     }

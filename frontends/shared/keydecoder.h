@@ -1,7 +1,8 @@
 #pragma once
 // Turns the bytes a terminal (or a batch script) sends into keystrokes:
-// CR, LF and CR LF as Enter, 127 as Backspace, xterm sequences for the
-// cursor and function keys with their modifiers, UTF-8 to code page 437.
+// CR as Enter (in a script LF and CR LF too), 127 as Backspace, xterm and
+// rxvt sequences for the cursor and function keys with their modifiers,
+// UTF-8 to code page 437.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +12,9 @@
 struct KeyDecoder {
     // Terminal use: ESC followed by a key (within the timeout) is Alt with it.
     bool escapeMeansAlt = false;
+    // A script's line ends are Enter; a terminal in raw mode sends CR for
+    // Enter, and LF only for Ctrl+J.
+    bool lineFeedIsEnter = true;
     std::string pending;  // bytes of an unfinished sequence
     bool afterCarriageReturn = false;
 };

@@ -135,6 +135,7 @@ class TerminalDisplay final : public Display {
 public:
     TerminalDisplay() {
         decoder_.escapeMeansAlt = true;  // ESC then a key, within the timeout, is Alt with it
+        decoder_.lineFeedIsEnter = false;
         enterRawMode();
         ::pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC);
         handle(SIGINT, onInterrupt, SA_RESTART);

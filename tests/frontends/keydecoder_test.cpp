@@ -10,9 +10,11 @@
 
 namespace {
 
-std::vector<Key> decodeAll(const std::string& bytes, bool escapeMeansAlt) {
+// As the terminal reads its keys (`terminal`), or a batch script.
+std::vector<Key> decodeAll(const std::string& bytes, bool terminal) {
     KeyDecoder decoder;
-    decoder.escapeMeansAlt = escapeMeansAlt;
+    decoder.escapeMeansAlt = terminal;
+    decoder.lineFeedIsEnter = !terminal;
     std::vector<Key> keys;
     for (const char byte : bytes) decodeByte(decoder, static_cast<std::uint8_t>(byte), keys);
     flushDecoder(decoder, keys);
@@ -30,7 +32,7 @@ std::string describe(const std::vector<Key>& keys) {
 struct DecoderCase {
     const char* name;
     std::string bytes;
-    bool escapeMeansAlt;
+    bool terminal;
     std::vector<Key> keys;
 };
 // Shown as its name where the test is listed.
@@ -53,6 +55,8 @@ const DecoderCase decoderCases[] = {
      false,
      {c('a'), c(13), c('b'), c(13), c('c'), c(13), c('d'), c(13), c(13)}},
     {"CarriageReturnsTwice", "\r\r\n", false, {c(13), c(13)}},
+    // Raw mode: Enter is CR, and LF only Ctrl+J, after a CR too.
+    {"TerminalLineFeedIsCtrlJ", "a\nb\r\n", true, {c('a'), c(10), c('b'), c(13), c(10)}},
     {"DeleteIsBackspace", std::string("\x7f\b", 2), false, {c(8), c(8)}},
     {"ControlCodesStay", std::string("\x03\x1a\x1c\t", 4), false, {c(3), c(26), c(28), c(9)}},
     {"NulIsCtrl2", std::string("\0", 1), false, {x(3)}},
@@ -74,6 +78,9 @@ const DecoderCase decoderCases[] = {
      false,
      {x(152), x(155), x(157), x(160), x(151), x(159), x(153), x(161), x(162), x(163)}},
     {"ShiftArrowIsArrow", "\x1b[1;2A", false, {x(72)}},
+    {"RxvtCtrlCursorKeys", "\x1bOd\x1bOc\x1bOa\x1bOb", false, {x(115), x(116), x(141), x(145)}},
+    {"RxvtShiftCursorKeysAreCursorKeys", "\x1b[a\x1b[b\x1b[c\x1b[d", true, {x(72), x(80), x(77), x(75)}},
+    {"LowerCaseFinalWithParametersDropped", "\x1b[1;2cz", false, {c('z')}},
     {"ShiftTab", "\x1b[Z", false, {x(15)}},
     {"FunctionKeys",
      "\x1bOP\x1bOQ\x1bOR\x1bOS\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~",
@@ -101,7 +108,7 @@ class DecoderTable : public testing::TestWithParam<DecoderCase> {};
 
 TEST_P(DecoderTable, GivesKeys) {
     const DecoderCase& test = GetParam();
-    EXPECT_EQ(describe(decodeAll(test.bytes, test.escapeMeansAlt)), describe(test.keys));
+    EXPECT_EQ(describe(decodeAll(test.bytes, test.terminal)), describe(test.keys));
 }
 
 INSTANTIATE_TEST_SUITE_P(Bytes, DecoderTable, testing::ValuesIn(decoderCases), caseName);

@@ -231,6 +231,16 @@ TEST_F(TerminalEndToEnd, CalculationSaveAndQuitLeaveTheTerminalAsItWas) {
     EXPECT_NE(saved.find("mCi"), std::string::npos);
 }
 
+// In raw mode Enter is CR; LF is Ctrl+J, which the line editor passes over.
+TEST_F(TerminalEndToEnd, CtrlJDoesNotEndTheLine) {
+    ASSERT_NO_FATAL_FAILURE(walk({
+        {"s", nullptr, "Name of File"},
+        {"ab", "C-j", "? ab"},
+        {"cd", "Enter", "abcd.txt    Saved"},
+    }));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/ab.txt"));
+}
+
 // Over SSH there is no desktop session: with no option the program uses the
 // terminal it was started in, and nothing but its screen reaches it.
 TEST(TerminalChoice, WithoutADesktopTheProgramUsesItsTerminal) {

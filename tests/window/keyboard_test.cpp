@@ -53,6 +53,13 @@ const SameKeyCase sameKeyCases[] = {
     {"CtrlPgUp", "\x1b[5;5~", SDL_SCANCODE_PAGEUP, SDLK_PAGEUP, Ctrl, x(132)},
     {"CtrlIns", "\x1b[2;5~", SDL_SCANCODE_INSERT, SDLK_INSERT, Ctrl, x(146)},
     {"ShiftHome", "\x1b[1;2H", SDL_SCANCODE_HOME, SDLK_HOME, Shift, x(71)},
+    // rxvt's forms.
+    {"RxvtCtrlLeft", "\x1bOd", SDL_SCANCODE_LEFT, SDLK_LEFT, Ctrl, x(115)},
+    {"RxvtCtrlRight", "\x1bOc", SDL_SCANCODE_RIGHT, SDLK_RIGHT, Ctrl, x(116)},
+    {"RxvtCtrlUp", "\x1bOa", SDL_SCANCODE_UP, SDLK_UP, Ctrl, x(141)},
+    {"RxvtCtrlDown", "\x1bOb", SDL_SCANCODE_DOWN, SDLK_DOWN, Ctrl, x(145)},
+    {"RxvtShiftLeft", "\x1b[d", SDL_SCANCODE_LEFT, SDLK_LEFT, Shift, x(75)},
+    {"RxvtShiftUp", "\x1b[a", SDL_SCANCODE_UP, SDLK_UP, Shift, x(72)},
     {"End", "\x1b[F", SDL_SCANCODE_END, SDLK_END, 0, x(79)},
     // Function keys.
     {"F1", "\x1bOP", SDL_SCANCODE_F1, SDLK_F1, 0, x(59)},
@@ -75,6 +82,7 @@ const SameKeyCase sameKeyCases[] = {
     {"AltEquals", "\x1b=", SDL_SCANCODE_EQUALS, SDLK_EQUALS, Alt, x(131)},
     {"CtrlA", "\x01", SDL_SCANCODE_A, SDLK_a, Ctrl, c(1)},
     {"CtrlZ", "\x1a", SDL_SCANCODE_Z, SDLK_z, Ctrl, c(26)},
+    {"CtrlJ", "\n", SDL_SCANCODE_J, SDLK_j, Ctrl, c(10)},
     {"Ctrl2", std::string("\0", 1), SDL_SCANCODE_2, SDLK_2, Ctrl, x(3)},
     {"CtrlLeftBracket", "\x1b", SDL_SCANCODE_LEFTBRACKET, SDLK_LEFTBRACKET, Ctrl, c(27)},
     {"CtrlBackslash", "\x1c", SDL_SCANCODE_BACKSLASH, SDLK_BACKSLASH, Ctrl, c(28)},
@@ -91,10 +99,11 @@ std::string describe(const std::vector<Key>& keys) {
 }
 
 // The keys of the bytes as the terminal front end reads them (ESC before a
-// key is Alt with it).
+// key is Alt with it, LF is Ctrl+J).
 std::vector<Key> terminalKeys(const std::string& bytes) {
     KeyDecoder decoder;
     decoder.escapeMeansAlt = true;
+    decoder.lineFeedIsEnter = false;
     std::vector<Key> keys;
     for (const char byte : bytes) decodeByte(decoder, static_cast<std::uint8_t>(byte), keys);
     flushDecoder(decoder, keys);
