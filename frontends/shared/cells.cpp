@@ -117,7 +117,7 @@ int difference(const Blurred& a, const Blurred& b) {
 // double box lines as single ones, alpha as sharp s) the one meant: first
 // the characters the program itself draws, then printable ASCII, the
 // single box lines, the rest of the upper half, the symbols of the control
-// codes (16 and 17, whose glyphs fonts borrow from the arrows, last), blanks.
+// codes, blanks.
 int preference(int code) {
     static constexpr std::uint8_t drawn[] = {225, 231, 177, 219, 220};
     static constexpr std::uint8_t singleLines[] = {179, 180, 191, 192, 193, 194, 195, 196, 197, 217, 218};
@@ -128,7 +128,6 @@ int preference(int code) {
     if (code >= 32 && code <= 126) return 1000 + code;
     if (among(singleLines)) return 2000 + code;
     if (code >= 128 && code <= 254) return 3000 + code;
-    if (code == 16 || code == 17) return 5000 + code;
     if (code >= 1) return 4000 + code;
     return 6000 + code;
 }

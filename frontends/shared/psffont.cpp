@@ -125,9 +125,35 @@ struct StandIn {
     char32_t symbol;
     bool mirrored;
 };
-constexpr StandIn standIns[] = {{16, U'\u25B6', false}, {17, U'\u25C0', false}, {158, U'P', false},
-                                {169, U'\u00AC', true}, {236, U'o', false},     {239, U'n', false},
-                                {240, U'=', false},     {252, U'n', false}};
+constexpr StandIn standIns[] = {{158, U'P', false}, {169, U'\u00AC', true}, {236, U'o', false},
+                                {239, U'n', false}, {240, U'=', false},     {252, U'n', false}};
+
+// The triangles 16, 17, 30 and 31, which the Uni2 fonts lack (their table
+// gives the arrows 26, 27, 24 and 25 for the triangles it lists), drawn
+// here for each cell height, and the arrow each would otherwise look like.
+struct Triangle {
+    std::uint8_t code, arrow;
+    std::array<std::uint8_t, 8> rows8;
+    std::array<std::uint8_t, 14> rows14;
+};
+constexpr Triangle triangles[] = {
+    {16,
+     26,
+     {0x80, 0xE0, 0xF8, 0xFE, 0xF8, 0xE0, 0x80, 0x00},
+     {0x00, 0x80, 0xC0, 0xE0, 0xF0, 0xF8, 0xFE, 0xF8, 0xF0, 0xE0, 0xC0, 0x80, 0x00, 0x00}},
+    {17,
+     27,
+     {0x02, 0x0E, 0x3E, 0xFE, 0x3E, 0x0E, 0x02, 0x00},
+     {0x00, 0x02, 0x06, 0x0E, 0x1E, 0x3E, 0xFE, 0x3E, 0x1E, 0x0E, 0x06, 0x02, 0x00, 0x00}},
+    {30,
+     24,
+     {0x18, 0x18, 0x3C, 0x3C, 0x7E, 0x7E, 0xFF, 0x00},
+     {0x00, 0x00, 0x00, 0x10, 0x38, 0x38, 0x7C, 0x7C, 0xFE, 0xFE, 0x00, 0x00, 0x00, 0x00}},
+    {31,
+     25,
+     {0xFF, 0x7E, 0x7E, 0x3C, 0x3C, 0x18, 0x18, 0x00},
+     {0x00, 0x00, 0x00, 0xFE, 0xFE, 0x7C, 0x7C, 0x38, 0x38, 0x10, 0x00, 0x00, 0x00, 0x00}},
+};
 
 std::uint8_t mirrorByte(std::uint8_t row) {
     std::uint8_t out = 0;
@@ -170,6 +196,15 @@ void mapCodePage(const PsfFont& font, const std::string& path,
         if (glyph >= 0 && glyph < glyphCount) copyGlyph(glyph, mirrored, glyphs[static_cast<std::size_t>(code)]);
     }
     glyphs[0] = {};
+    for (const Triangle& triangle : triangles) {
+        const int own = find(cp437ToUnicode(triangle.code));
+        // A font in code page order, or one with the triangle of its own, keeps its glyph.
+        if (font.glyphOf.empty() || (own >= 0 && own != find(cp437ToUnicode(triangle.arrow)))) continue;
+        if constexpr (Height == 8)
+            glyphs[triangle.code] = triangle.rows8;
+        else
+            glyphs[triangle.code] = triangle.rows14;
+    }
 }
 
 // A 14-row glyph with its rows folded onto 8 (each 8-row row takes every

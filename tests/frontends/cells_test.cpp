@@ -65,6 +65,20 @@ TEST(Cells, GlyphsInTwoColoursInBothCellHeights) {
     }
 }
 
+TEST(Cells, TrianglesAndArrowsReadApart) {
+    for (Console console : {makeGraphicsConsole(), makeTestConsole()}) {
+        const struct {
+            std::uint8_t code;
+            const char* symbol;
+        } cases[] = {{16, "►"}, {17, "◄"}, {30, "▲"}, {31, "▼"}, {26, "→"}, {27, "←"}, {24, "↑"}, {25, "↓"}};
+        int column = 0;
+        for (const auto& test : cases) {
+            drawGlyph(console, 1, column, test.code, 7, 0);
+            expectLook(classifyCell(console, 1, column++), test.symbol, 7, 0);
+        }
+    }
+}
+
 TEST(Cells, CellOfOneColourIsASpace) {
     Console console = makeGraphicsConsole();
     paintCell(console, 0, 0, [](int, int) { return 2; });

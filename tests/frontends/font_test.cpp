@@ -72,6 +72,19 @@ TEST(ConsoleFont, GreekLettersOfThe8RowFontAreTheirOwn) {
     EXPECT_EQ(font.glyph8[231], (std::array<std::uint8_t, 8>{0, 0, 0, 0x7C, 0x30, 0x36, 0x1C, 0}));
 }
 
+// The fonts lend the arrows' glyphs to the triangles: Ctrl+P and Ctrl+Q
+// typed into a line would show as Ctrl+Z and Esc do.
+TEST(ConsoleFont, TrianglesAreNotTheArrows) {
+    const Font& font = testFont();
+    const std::pair<std::size_t, std::size_t> triangleAndArrow[] = {{16, 26}, {17, 27}, {30, 24}, {31, 25}};
+    for (const auto& [triangle, arrow] : triangleAndArrow) {
+        EXPECT_FALSE(blank(font.glyph8[triangle])) << triangle;
+        EXPECT_FALSE(blank(font.glyph14[triangle])) << triangle;
+        EXPECT_NE(font.glyph8[triangle], font.glyph8[arrow]) << triangle;
+        EXPECT_NE(font.glyph14[triangle], font.glyph14[arrow]) << triangle;
+    }
+}
+
 TEST(ConsoleFont, MissingFileNamesThePackage) {
     try {
         loadConsoleFont("/nonexistent/Uni2-VGA8.psf.gz", "/nonexistent/Uni2-VGA14.psf.gz");
