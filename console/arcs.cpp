@@ -38,8 +38,7 @@ struct Arc {
 };
 
 // Which positions the arc covers and which of its limits are closed.
-void limitArc(Arc& arc, std::optional<float> startAngle, std::optional<float> endAngle, int r,
-              int e) {
+void limitArc(Arc& arc, std::optional<float> startAngle, std::optional<float> endAngle, int r, int e) {
     if (!startAngle && !endAngle) return;
     arc.whole = false;
     const int ps = startAngle ? arcPosition(*startAngle, r, e) : 0;
@@ -135,8 +134,8 @@ void drawLine(Console& console, int x1, int y1, int x2, int y2, int colour) {
     }
 }
 
-void drawArc(Console& console, int x, int y, float radius, std::optional<int> colour,
-             std::optional<float> startAngle, std::optional<float> endAngle) {
+void drawArc(Console& console, int x, int y, float radius, std::optional<int> colour, std::optional<float> startAngle,
+             std::optional<float> endAngle) {
     checkBreak();
     if (!(radius >= 0)) throw runError(ErrorNumber::IllegalFunctionCall);
     const double rounded = std::nearbyint(static_cast<double>(radius));
@@ -205,6 +204,7 @@ void floodFill(Console& console, int x, int y, int paintColour, std::optional<in
                 pixel = paint;
             }
             if (changed) {
+                markDrawn(console, row.y, row.y);
                 if (row.y > clip.top) addPending(pending, {row.y - 1, left, right});
                 if (row.y < clip.bottom) addPending(pending, {row.y + 1, left, right});
             }

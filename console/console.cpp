@@ -1,6 +1,7 @@
 #include "console/console.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstring>
 
@@ -17,18 +18,49 @@ void require(bool condition) {
 
 constexpr int PollWaitMs = 20;
 
-void fillRectangle(Console& console, int x1, int y1, int x2, int y2, int colour) {
+std::uint64_t lastFrameVersion = 0;
+
+void fillRows(Console& console, int x1, int y1, int x2, int y2, int colour) {
     for (int y = y1; y <= y2; ++y)
         std::fill_n(&pixelAt(console, x1, y), x2 - x1 + 1, static_cast<std::uint8_t>(colour));
 }
 
-void clearSurface(Console& console) { std::fill(console.pixels.begin(), console.pixels.end(), 0); }
+void fillRectangle(Console& console, int x1, int y1, int x2, int y2, int colour) {
+    fillRows(console, x1, y1, x2, y2, colour);
+    markDrawn(console, y1, y2);
+}
+
+bool contains(const ClipRectangle& outer, const ClipRectangle& inner) {
+    return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&
+           inner.bottom <= outer.bottom;
+}
+
+// Colour 0 over `area`. The rows the last clear left blank and nothing drew
+// on since are blank still: a screen's clear costs the rows it wrote, not
+// the whole screen.
+void clearRectangle(Console& console, const ClipRectangle& area) {
+    int top = area.top, bottom = area.bottom;
+    if (contains(console.lastCleared, area)) {
+        top = std::max(top, console.drawnTop);
+        bottom = std::min(bottom, console.drawnBottom);
+    }
+    if (top <= bottom) {
+        fillRows(console, area.left, top, area.right, bottom, 0);
+        markChanged(console);
+    }
+    console.lastCleared = area;
+    console.drawnTop = SurfaceHeight;
+    console.drawnBottom = -1;
+}
+
+void clearSurface(Console& console) { clearRectangle(console, {0, 0, SurfaceWidth - 1, SurfaceHeight - 1}); }
 
 // A new text size or the graphics mode: the surface, palette and viewport
 // start again, the text window is all rows but the last.
 void setUpDisplay(Console& console) {
     clearSurface(console);
     console.palette = defaultPalette();
+    markChanged(console);
     console.viewport = Viewport{};
     console.window = TextWindow{1, console.textRows - 1};
     console.cursorRow = 1;
@@ -37,9 +69,66 @@ void setUpDisplay(Console& console) {
 
 bool onSurface(int x, int y) { return x >= 0 && x < SurfaceWidth && y >= 0 && y < SurfaceHeight; }
 
-const std::uint8_t* glyphOf(const Console& console, std::uint8_t character) {
-    if (!console.font) return nullptr;
-    return cellHeight(console) == 8 ? console.font->glyph8[character].data() : console.font->glyph14[character].data();
+// A glyph row's eight pixels as one word of eight bytes: 0xFF for a set bit,
+// 0 for a clear one, the leftmost pixel (bit 7) first in memory. A row of
+// text is then one store, its colour the mask and the colour in each byte.
+constexpr std::array<std::uint64_t, 256> RowMasks = [] {
+    std::array<std::uint64_t, 256> masks{};
+    for (std::size_t bits = 0; bits < masks.size(); ++bits) {
+        std::array<std::uint8_t, 8> row{};
+        for (std::size_t x = 0; x < 8; ++x) row[x] = (bits & (0x80u >> x)) ? 0xFF : 0;
+        masks[bits] = std::bit_cast<std::uint64_t>(row);
+    }
+    return masks;
+}();
+
+std::uint64_t inEveryByte(int colour) { return static_cast<std::uint64_t>(colour & 0xFF) * 0x0101010101010101u; }
+
+std::uint64_t loadRow(const std::uint8_t* pixels) {
+    std::uint64_t row;
+    std::memcpy(&row, pixels, sizeof row);
+    return row;
+}
+void storeRow(std::uint8_t* pixels, std::uint64_t row) { std::memcpy(pixels, &row, sizeof row); }
+
+// The glyphs of `count` characters into the cells from (row, column) on,
+// each glyph row combined with what is there by `apply`; without a font
+// every glyph is blank.
+template <std::size_t Height, class Apply>
+void drawGlyphRows(std::uint8_t* cell, const std::array<std::array<std::uint8_t, Height>, 256>& glyphs,
+                   const std::uint8_t* characters, std::size_t count, std::uint64_t ink, Apply apply) {
+    for (std::size_t i = 0; i < count; ++i, cell += 8) {
+        const std::array<std::uint8_t, Height>& glyph = glyphs[characters[i]];
+        std::uint8_t* line = cell;
+#pragma GCC unroll 14
+        for (std::size_t y = 0; y < Height; ++y, line += SurfaceWidth) apply(line, RowMasks[glyph[y]] & ink);
+    }
+}
+template <class Apply>
+void drawGlyphs(Console& console, int row, int column, const std::uint8_t* characters, std::size_t count, Apply apply) {
+    static const Font blankFont{};
+    const Font& font = console.font ? *console.font : blankFont;
+    const int height = cellHeight(console);
+    std::uint8_t* cell = &pixelAt(console, (column - 1) * 8, (row - 1) * height);
+    const std::uint64_t ink = inEveryByte(console.foreground);
+    markDrawn(console, (row - 1) * height, row * height - 1);
+    if (height == 8)
+        drawGlyphRows(cell, font.glyph8, characters, count, ink, apply);
+    else
+        drawGlyphRows(cell, font.glyph14, characters, count, ink, apply);
+}
+
+// Text at the cursor, as writeCharacter writes each character; the run up
+// to the end of a row is drawn at once.
+void writeCharacters(Console& console, const std::uint8_t* characters, std::size_t count) {
+    while (count > 0) {
+        if (console.cursorColumn > TextColumns) lineEnd(console);
+        const std::size_t run = std::min(count, static_cast<std::size_t>(TextColumns + 1 - console.cursorColumn));
+        drawGlyphs(console, console.cursorRow, console.cursorColumn, characters, run, storeRow);
+        console.cursorColumn += static_cast<int>(run);
+        characters += run;
+        count -= run;
+    }
 }
 
 void scrollWindow(Console& console) {
@@ -53,10 +142,17 @@ void scrollWindow(Console& console) {
                  static_cast<std::size_t>(bottomRowLine - firstLine) * SurfaceWidth);
     std::memset(base + static_cast<std::size_t>(bottomRowLine) * SurfaceWidth, 0,
                 static_cast<std::size_t>(height) * SurfaceWidth);
+    markDrawn(console, firstLine, lastLine - 1);
 }
 
+// Blanks to the next print zone: never more than one zone.
 void writeSpaces(Console& console, int count) {
-    for (int i = 0; i < count; ++i) writeCharacter(console, ' ');
+    static constexpr auto spaces = [] {
+        std::array<std::uint8_t, ZoneWidth> blanks{};
+        blanks.fill(' ');
+        return blanks;
+    }();
+    writeCharacters(console, spaces.data(), static_cast<std::size_t>(count));
 }
 
 void printToScreen(Console& console, const std::vector<PrintEntry>& items) {
@@ -144,8 +240,18 @@ bool insideClip(const Console& console, int x, int y) {
 }
 
 void plotClipped(Console& console, int x, int y, int colour) {
-    if (insideClip(console, x, y)) pixelAt(console, x, y) = static_cast<std::uint8_t>(colour);
+    if (!insideClip(console, x, y)) return;
+    pixelAt(console, x, y) = static_cast<std::uint8_t>(colour);
+    markDrawn(console, y, y);
 }
+
+void markDrawn(Console& console, int top, int bottom) {
+    console.drawnTop = std::min(console.drawnTop, top);
+    console.drawnBottom = std::max(console.drawnBottom, bottom);
+    markChanged(console);
+}
+
+void markChanged(Console& console) { console.frameVersion = ++lastFrameVersion; }
 
 std::array<std::uint8_t, 16> defaultPalette() { return {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63}; }
 
@@ -162,6 +268,7 @@ void initConsole(Console& console, const Font* font, Display* display) {
     console.font = font;
     console.display = display;
     console.palette = defaultPalette();
+    markChanged(console);
 }
 
 void setScreenMode(Console& console) {
@@ -187,7 +294,10 @@ void setColour(Console& console, int foreground, std::optional<int> background) 
     require(foreground >= 0 && foreground <= 15);
     require(!background || (*background >= 0 && *background <= 63));
     console.foreground = foreground;
-    if (background) console.palette[0] = static_cast<std::uint8_t>(*background);
+    if (background) {
+        console.palette[0] = static_cast<std::uint8_t>(*background);
+        markChanged(console);
+    }
 }
 
 void moveCursor(Console& console, int row, int column) {
@@ -210,15 +320,15 @@ void clearScreen(Console& console) {
     checkBreak();
     const Viewport& v = console.viewport;
     if (console.mode == DisplayMode::Graphics && v.active) {
-        fillRectangle(console, v.x1, v.y1, v.x2, v.y2, 0);
+        clearRectangle(console, {v.x1, v.y1, v.x2, v.y2});
         return;
     }
     if (console.mode == DisplayMode::Graphics) {
         clearSurface(console);
     } else {
         const int height = cellHeight(console);
-        fillRectangle(console, 0, (console.window.top - 1) * height, SurfaceWidth - 1,
-                      console.window.bottom * height - 1, 0);
+        clearRectangle(console,
+                       {0, (console.window.top - 1) * height, SurfaceWidth - 1, console.window.bottom * height - 1});
     }
     console.cursorRow = console.window.top;
     console.cursorColumn = 1;
@@ -235,6 +345,7 @@ void setViewport(Console& console, int x1, int y1, int x2, int y2, std::optional
     if (fill) fillRectangle(console, x1, y1, x2, y2, *fill & 15);
     if (border) {
         const int colour = *border & 15;
+        markDrawn(console, std::max(y1 - 1, 0), std::min(y2 + 1, SurfaceHeight - 1));
         for (int x = x1 - 1; x <= x2 + 1; ++x) {
             if (onSurface(x, y1 - 1)) pixelAt(console, x, y1 - 1) = static_cast<std::uint8_t>(colour);
             if (onSurface(x, y2 + 1)) pixelAt(console, x, y2 + 1) = static_cast<std::uint8_t>(colour);
@@ -277,23 +388,10 @@ void printLineAt(Console& console, int row, int column, const std::string& text)
     printList(console, Screen, {{text, PrintSeparator::EndOfLine}});
 }
 
-void writeCharacter(Console& console, std::uint8_t character) {
-    if (console.cursorColumn > TextColumns) lineEnd(console);
-    const int height = cellHeight(console);
-    const int x0 = (console.cursorColumn - 1) * 8;
-    const int y0 = (console.cursorRow - 1) * height;
-    const std::uint8_t* glyph = glyphOf(console, character);
-    const std::uint8_t fg = static_cast<std::uint8_t>(console.foreground);
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t bits = glyph ? glyph[y] : 0;
-        std::uint8_t* line = &pixelAt(console, x0, y0 + y);
-        for (int x = 0; x < 8; ++x) line[x] = (bits & (0x80 >> x)) ? fg : 0;
-    }
-    ++console.cursorColumn;
-}
+void writeCharacter(Console& console, std::uint8_t character) { writeCharacters(console, &character, 1); }
 
 void writeText(Console& console, const std::string& text) {
-    for (const char c : text) writeCharacter(console, static_cast<std::uint8_t>(c));
+    writeCharacters(console, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
 
 void lineEnd(Console& console) {
@@ -307,16 +405,8 @@ void lineEnd(Console& console) {
 }
 
 void xorCharacter(Console& console, int row, int column, std::uint8_t character) {
-    const int height = cellHeight(console);
-    const std::uint8_t* glyph = glyphOf(console, character);
-    if (!glyph) return;
-    const int x0 = (column - 1) * 8, y0 = (row - 1) * height;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < 8; ++x)
-            if (glyph[y] & (0x80 >> x)) {
-                std::uint8_t& pixel = pixelAt(console, x0 + x, y0 + y);
-                pixel = static_cast<std::uint8_t>(pixel ^ console.foreground);
-            }
+    drawGlyphs(console, row, column, &character, 1,
+               [](std::uint8_t* line, std::uint64_t glyphRow) { storeRow(line, loadRow(line) ^ glyphRow); });
 }
 
 std::string pollKey(Console& console) {

@@ -40,6 +40,11 @@ struct Viewport {
     bool relative = false;
 };
 
+// A rectangle of pixels, edges included.
+struct ClipRectangle {
+    int left, top, right, bottom;
+};
+
 struct Console {
     DisplayMode mode = DisplayMode::Text;
     int textRows = 25;
@@ -57,7 +62,21 @@ struct Console {
     // standard output once the display is set back.
     std::string reportText;
     int beepCount = 0;  // refused keys so far (the front end makes the sound)
+    // A new number, never used before in the process, at every change of the
+    // pixels or the palette (markDrawn, markChanged): a front end that has
+    // shown this number has the frame on show already.
+    std::uint64_t frameVersion = 0;
+    // The rectangle the last clear filled with colour 0, and the band of
+    // pixel rows drawn on since (none while top > bottom): a clear inside
+    // that rectangle fills only the band.
+    ClipRectangle lastCleared{0, 0, -1, -1};
+    int drawnTop = SurfaceHeight, drawnBottom = -1;
 };
+
+// Every change of the surface goes through markDrawn (pixel rows top to
+// bottom, absolute), of the palette through markChanged.
+void markDrawn(Console& console, int top, int bottom);
+void markChanged(Console& console);
 
 // Pixel rows of a text cell: 8 on the 43-row grid, 14 with 25 rows.
 int cellHeight(const Console& console);
@@ -143,9 +162,6 @@ void floodFill(Console& console, int x, int y, int paintColour, std::optional<in
 
 // Graphics coordinates: viewport offsets to absolute pixels, and the
 // rectangle drawing is clipped to (the viewport, or the whole surface).
-struct ClipRectangle {
-    int left, top, right, bottom;
-};
 void toAbsolute(const Console& console, int& x, int& y);
 ClipRectangle clipRectangle(const Console& console);
 bool insideClip(const Console& console, int x, int y);

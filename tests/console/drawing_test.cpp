@@ -1,0 +1,133 @@
+// What the front ends and clears rely on: every drawing operation gives the
+// frame a new version, and a clear leaves colour 0 wherever it is asked to
+// however little of the screen it fills again.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+
+#include "console/console.h"
+#include "tests/support/casename.h"
+#include "tests/support/testconsole.h"
+
+namespace {
+
+struct DrawingCase {
+    const char* name;
+    std::function<void(Console&)> draw;
+};
+
+void PrintTo(const DrawingCase& c, std::ostream* out) { *out << c.name; }
+
+void textAt(Console& console, int row, int column, const std::string& text) {
+    moveCursor(console, row, column);
+    printList(console, Screen, {{text, PrintSeparator::Adjacent}});
+}
+
+const DrawingCase drawingCases[] = {
+    {"TextOnTheTopRow", [](Console& c) { textAt(c, 1, 1, "top"); }},
+    {"TextOnTheBottomRow", [](Console& c) { textAt(c, 43, 70, "bottom"); }},
+    {"TextThatWrapsToTheNextRow", [](Console& c) { textAt(c, 20, 75, std::string(12, 'w')); }},
+    {"ZonesOfBlanksAfterText",
+     [](Console& c) {
+         moveCursor(c, 8, 1);
+         setColour(c, 15, 1);
+         printList(c, Screen, {{"a", PrintSeparator::NextZone}, {"b", PrintSeparator::NextZone}});
+     }},
+    {"OneCharacter", [](Console& c) { writeCharacter(c, 219); }},
+    {"ScrollOfTheTextWindow",
+     [](Console& c) {
+         textAt(c, 30, 1, "scrolled up");
+         moveCursor(c, 43, 1);
+         lineEnd(c);
+     }},
+    {"CursorMark", [](Console& c) { xorCharacter(c, 12, 40, 219); }},
+    {"BoxOutline", [](Console& c) { drawBox(c, 100, 20, 300, 200, 14, false); }},
+    {"FilledBox", [](Console& c) { drawBox(c, 10, 300, 30, 340, 5, true); }},
+    {"Arc", [](Console& c) { drawArc(c, 320, 175, 60, 14, 0.5f, 2.5f); }},
+    {"FloodFillInsideABox",
+     [](Console& c) {
+         drawBox(c, 200, 100, 260, 140, 9, false);
+         floodFill(c, 230, 120, 4, 9);
+     }},
+    {"ViewportFillAndBorder",
+     [](Console& c) {
+         setViewport(c, 100, 100, 200, 150, 6, 12, false);
+         setViewport(c, 1, 1, 639, 349, std::nullopt, std::nullopt, false);
+     }},
+};
+
+class Drawing : public testing::TestWithParam<DrawingCase> {};
+
+TEST_P(Drawing, GivesTheFrameANewVersion) {
+    Console console = makeGraphicsConsole();
+    clearScreen(console);
+    const std::uint64_t before = console.frameVersion;
+    GetParam().draw(console);
+    EXPECT_NE(console.frameVersion, before);
+}
+
+// The clear after the screen was cleared once and drawn on, against filling
+// the whole viewport: the same pixels, inside and outside it.
+TEST_P(Drawing, ThenAClearLeavesTheViewportBlank) {
+    Console console = makeGraphicsConsole();
+    setViewport(console, 1, 1, 639, 349, 2, std::nullopt, false);
+    pixelAt(console, 0, 200) = 7;  // outside the viewport: a clear keeps it
+    clearScreen(console);
+    textAt(console, 5, 1, "an earlier screen");
+    clearScreen(console);
+    GetParam().draw(console);
+    Console expected = console;
+    for (int y = 1; y <= 349; ++y)
+        for (int x = 1; x <= 639; ++x) pixelAt(expected, x, y) = 0;
+    clearScreen(console);
+    EXPECT_TRUE(console.pixels == expected.pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, Drawing, testing::ValuesIn(drawingCases), caseName);
+
+TEST(FrameVersion, OnlyChangesOfPixelsOrPaletteMakeANewOne) {
+    Console console = makeGraphicsConsole();
+    clearScreen(console);
+    const std::uint64_t shown = console.frameVersion;
+    moveCursor(console, 3, 3);
+    setColour(console, 14);  // the foreground alone: nothing on the screen changes
+    clearScreen(console);    // already blank
+    EXPECT_EQ(console.frameVersion, shown);
+    setColour(console, 14, 1);
+    EXPECT_NE(console.frameVersion, shown);
+}
+
+TEST(FrameVersion, IsNeverTheSameForTwoDifferentFrames) {
+    std::set<std::uint64_t> versions;
+    Console first = makeGraphicsConsole(), second = makeGraphicsConsole();
+    versions.insert(first.frameVersion);
+    versions.insert(second.frameVersion);
+    textAt(first, 2, 2, "one");
+    versions.insert(first.frameVersion);
+    textAt(second, 2, 2, "two");
+    versions.insert(second.frameVersion);
+    EXPECT_EQ(versions.size(), 4u);
+}
+
+// A clear of a smaller rectangle than the last one, and in the 25-row text
+// mode, where the clear is the text window's rows.
+TEST(Clear, OfAnotherViewportOrTheTextWindowFillsAllOfIt) {
+    Console console = makeGraphicsConsole();
+    clearScreen(console);
+    setViewport(console, 100, 100, 300, 200, 3, std::nullopt, false);
+    textAt(console, 15, 15, "inside");
+    clearScreen(console);
+    for (int y = 100; y <= 200; ++y)
+        for (int x = 100; x <= 300; ++x) ASSERT_EQ(pixelAt(console, x, y), 0) << x << "," << y;
+
+    Console text = makeTestConsole();
+    textAt(text, 3, 1, "row three");
+    clearScreen(text);
+    textAt(text, 24, 1, "row 24");
+    clearScreen(text);
+    EXPECT_EQ(trimmedRow(text, 3), "");
+    EXPECT_EQ(trimmedRow(text, 24), "");
+}
+
+}  // namespace
