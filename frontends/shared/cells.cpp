@@ -62,6 +62,7 @@ struct GridTables {
     Bits all = 0, leftColumn = 0, rightColumn = 0;
     std::unordered_map<Bits, std::uint8_t, BitsHash> glyphs;  // pattern -> preferred code
     std::vector<Shape> shapes;
+    std::unordered_map<Bits, char32_t, BitsHash> boxLines;  // pattern -> box character
     struct Choice {
         std::uint16_t shape;
         bool foregroundIsSecond;
@@ -180,6 +181,44 @@ void addShape(GridTables& grid, char32_t symbol, Bits bits) {
                                 blurred(others, grid.height)});
 }
 
+// Thin lines wherever they lie in the cell: one across it, one down it, or
+// the two meeting with each arm reaching the cell's edge, read as the box
+// character with those arms. A box drawn off the rows and columns of the
+// font's lines then reads as a box, its corners included, rather than as
+// eighth blocks on some sides.
+void addBoxLines(GridTables& grid) {
+    const int height = grid.height;
+    const auto pixel = [](int x, int y) { return Bits(1) << (8 * y + 7 - x); };
+    for (int y = 0; y < height; ++y) {
+        Bits across = 0;
+        for (int x = 0; x < 8; ++x) across |= pixel(x, y);
+        grid.boxLines.emplace(across, U'\u2500');
+    }
+    for (int x = 0; x < 8; ++x) {
+        Bits down = 0;
+        for (int y = 0; y < height; ++y) down |= pixel(x, y);
+        grid.boxLines.emplace(down, U'\u2502');
+    }
+    // By the arms: left 1, right 2, up 4, down 8, each at least a pixel long.
+    static constexpr char32_t joins[16] = {0, 0,         0,         0,         0, U'\u2518', U'\u2514', U'\u2534',
+                                           0, U'\u2510', U'\u250C', U'\u252C', 0, U'\u2524', U'\u251C', U'\u253C'};
+    for (int arms = 0; arms < 16; ++arms) {
+        if (!joins[arms]) continue;
+        for (int y0 = 0; y0 < height; ++y0)
+            for (int x0 = 0; x0 < 8; ++x0) {
+                if (((arms & 1) && x0 == 0) || ((arms & 2) && x0 == 7) || ((arms & 4) && y0 == 0) ||
+                    ((arms & 8) && y0 == height - 1))
+                    continue;
+                Bits bits = pixel(x0, y0);
+                for (int x = 0; x < 8; ++x)
+                    if (((arms & 1) && x < x0) || ((arms & 2) && x > x0)) bits |= pixel(x, y0);
+                for (int y = 0; y < height; ++y)
+                    if (((arms & 4) && y < y0) || ((arms & 8) && y > y0)) bits |= pixel(x0, y);
+                grid.boxLines.emplace(bits, joins[arms]);
+            }
+    }
+}
+
 template <std::size_t Height>
 void buildGrid(GridTables& grid, const std::array<std::array<std::uint8_t, Height>, 256>& glyphs) {
     grid.height = static_cast<int>(Height);
@@ -201,6 +240,7 @@ void buildGrid(GridTables& grid, const std::array<std::array<std::uint8_t, Heigh
         addShape(grid, rule.symbol, bits);
     }
     for (std::uint8_t code : lineCodes) addShape(grid, cp437ToUnicode(code), glyphBits(glyphs[code]));
+    addBoxLines(grid);
 }
 
 struct CellTables {
@@ -344,6 +384,8 @@ CellLook classify(const Console& console, const std::array<std::uint8_t, 16>& se
         if (useFirst) return CellLook{cp437ToUnicode(inFirst->second), bg, fg};
         if (inSecond != grid.glyphs.end()) return CellLook{cp437ToUnicode(inSecond->second), fg, bg};
     }
+    if (const auto line = grid.boxLines.find(second); line != grid.boxLines.end())
+        return CellLook{line->second, fg, bg};
     const GridTables::Choice choice = approximate(grid, second, b == 0);
     const char32_t symbol = grid.shapes[choice.shape].symbol;
     if (symbol == U' ') return choice.foregroundIsSecond ? CellLook{U' ', bg, bg} : CellLook{U' ', fg, fg};

@@ -106,10 +106,15 @@ TEST(Cells, GraphicsApproximatedByBlocksAndLines) {
     } cases[] = {
         // Quadrant, with a stray third colour taken as the nearer one.
         {"▘", 1, 14, [](int x, int y) -> std::uint8_t { return (x >= 4 || y >= 4) ? (x == 7 && y == 7 ? 6 : 14) : 1; }},
-        // Box outline one pixel inside the cell's top and left edges.
-        {"▔", 14, 2, [](int, int y) -> std::uint8_t { return y == 1 ? 14 : 2; }},
-        {"▏▎", 14, 2, [](int x, int) -> std::uint8_t { return x == 1 ? 14 : 2; }},
-        {"▕", 1, 2, [](int x, int) -> std::uint8_t { return x == 7 ? 1 : 2; }},
+        // Box outline one pixel inside the cell's top and left edges, and on its right edge.
+        {"─", 14, 2, [](int, int y) -> std::uint8_t { return y == 1 ? 14 : 2; }},
+        {"│", 14, 2, [](int x, int) -> std::uint8_t { return x == 1 ? 14 : 2; }},
+        {"│", 1, 2, [](int x, int) -> std::uint8_t { return x == 7 ? 1 : 2; }},
+        // Corners and joins of lines off the font's line positions.
+        {"┐", 1, 2, [](int x, int y) -> std::uint8_t { return (y == 1) || (x == 7 && y > 1) ? 1 : 2; }},
+        {"┼", 1, 2, [](int x, int y) -> std::uint8_t { return x == 5 || y == 6 ? 1 : 2; }},
+        // A line that stops short of the edge is no box line.
+        {"▁▂", 1, 2, [](int x, int y) -> std::uint8_t { return y == 7 && x > 1 ? 1 : 2; }},
         // Lines a pixel off the rows and columns the font draws its box lines on.
         {"─▔", 1, 2, [](int, int y) -> std::uint8_t { return y == 2 ? 1 : 2; }},
         {"│▏▎", 1, 2, [](int x, int) -> std::uint8_t { return x == 2 ? 1 : 2; }},
@@ -130,13 +135,19 @@ TEST(Cells, GraphicsApproximatedByBlocksAndLines) {
     EXPECT_NE(std::string("▔─").find(utf8(classifyCell(tall, 3, 3).symbol)), std::string::npos);
     paintCell(tall, 3, 4, [](int, int y) -> std::uint8_t { return y == 9 ? 14 : 0; });
     EXPECT_NE(std::string("─▁▂").find(utf8(classifyCell(tall, 3, 4).symbol)), std::string::npos);
-    // The main menu's box outline, at absolute (51, 51) to (591, 251).
+    // The main menu's box outline, at absolute (51, 51) to (591, 251): its
+    // right side on the last pixel column of its cells, the others inside.
     drawBox(console, 50, 50, 590, 250, 1, false);
-    EXPECT_EQ(utf8(classifyCell(console, 6, 6).symbol), "┌");
-    EXPECT_EQ(utf8(classifyCell(console, 6, 10).symbol), "─");
-    EXPECT_EQ(utf8(classifyCell(console, 10, 6).symbol), "│");
-    EXPECT_EQ(utf8(classifyCell(console, 10, 73).symbol), "▕");
-    EXPECT_EQ(classifyCell(console, 10, 73).foreground, 1);
+    const struct {
+        int row, column;
+        const char* symbol;
+    } box[] = {{6, 6, "┌"},   {6, 10, "─"}, {6, 73, "┐"},  {10, 6, "│"},
+               {10, 73, "│"}, {31, 6, "└"}, {31, 40, "─"}, {31, 73, "┘"}};
+    for (const auto& cell : box) {
+        EXPECT_EQ(utf8(classifyCell(console, cell.row, cell.column).symbol), cell.symbol)
+            << cell.row << "," << cell.column;
+        EXPECT_EQ(classifyCell(console, cell.row, cell.column).foreground, 1);
+    }
 }
 
 }  // namespace
