@@ -119,7 +119,9 @@ void runDecaySession(Console& console, SessionLog& log) {
         const std::optional<DecayRecord> result =
             decayResult({halfLifeDays, decayDays, startDateText, startingActivity, unitsText, endDateText, 0});
         if (!result) return;
-        showResult(console, *result);
+        // Logged before it is drawn: a stop in between leaves no result on
+        // the screen that the log lacks.
         appendRecord(console, log, *result);
+        showResult(console, *result);
     } while (askNextPeriod(console));
 }

@@ -16,19 +16,38 @@ struct TextFile {
     std::string readBuffer;
     std::size_t readPosition = 0;
     bool endOfFile = false;
-    // A replacement: the bytes go to this temporary file beside `name`, which
-    // takes the place of `name` only when committed.
-    std::string temporaryPath;
+    // A replacement: the bytes go to a temporary file in the directory of
+    // `target` (the file `name` names, through its symbolic links), which
+    // takes the place of `target` only when committed; or, InPlace, straight
+    // into `target`, emptied.
+    enum class Replacement { None, Unnamed, Named, InPlace };
+    Replacement replacement = Replacement::None;
+    std::string target;
+    std::string temporaryPath;  // a Named one's
 };
+
+// Every open refuses what is not a regular file (a directory, a FIFO, a
+// device, a socket) with RunError 75, and none of them waits: a FIFO
+// without a reader is refused at once.
 
 // Creates (or empties) `name` for writing.
 TextFile* openForOutput(const std::string& name);
+// Makes `name` this run's own: opens it (creating it when absent, emptying
+// nothing) and locks it (flock) until closeAllFiles, across closing and
+// reopening it. Another process's lock on it is RunError 70.
+void claimFile(const std::string& name);
 // Opens the existing `name` for writing at its end.
 TextFile* openForAppend(const std::string& name);
-// A replacement for `name`: written in full to a temporary file in the same
-// directory, it takes the place of `name` at commitReplacement, so a failed
-// write leaves an existing `name` as it was. Closing it uncommitted (closeFile,
-// closeAllFiles) removes the temporary file.
+// A replacement for `name`: written in full to a temporary file in the
+// directory of the file `name` names (a symbolic link is followed), it takes
+// that file's place at commitReplacement, so a failed write leaves an
+// existing file as it was. The temporary file has no name until the commit
+// where the file system allows (O_TMPFILE), so a run that dies leaves
+// nothing behind; elsewhere it is NAME-XXXXXX, and each replacement of NAME
+// removes those left by runs that died. Closing it uncommitted (closeFile,
+// closeAllFiles) removes the temporary file. A directory that refuses a new
+// file while the existing file may be written: the file is emptied and
+// written in place.
 TextFile* openReplacement(const std::string& name);
 // Writes everything out and renames the replacement over its name; on a
 // failure the temporary file is removed. `file` becomes null either way.
@@ -39,7 +58,9 @@ void writeBytes(TextFile& file, const std::string& bytes);
 // The column of a write position after `bytes`: each byte of code 32 and
 // above moves it on, a carriage return sets it back to 0.
 int columnAfter(int column, std::string_view bytes);
-// Hands the buffered bytes to the system.
+// Hands the buffered bytes to the system. When it takes only part of them
+// (a full disk, the file size limit), the file is cut back to its length
+// before, so a failed flush leaves nothing of its bytes.
 void flushFile(TextFile& file);
 // The next line without its CR LF; false at the end of the file.
 bool readLine(TextFile& file, std::string& line);
@@ -50,3 +71,7 @@ void closeFile(TextFile*& file);
 void closeAllFiles();
 // The name rules: throws RunError 64 for a name the file layer refuses.
 void checkFileName(const std::string& name);
+// A test seam: `observer` sees each text given to writeBytes, before it is
+// buffered (a stop or a kill at that moment). None when null.
+using WriteObserver = void (*)(const TextFile& file);
+void setWriteObserver(WriteObserver observer);

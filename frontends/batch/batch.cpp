@@ -2,6 +2,8 @@
 #include "frontends/batch/batch.h"
 
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,17 +15,22 @@
 
 namespace {
 
+// How far ahead of the program standard input is read, in keys: memory
+// stays the same however long the input is, and what is not read yet waits
+// in the pipe or file, so no key is lost.
+constexpr std::size_t ReadAhead = 4096;
+
 class BatchDisplay : public Display {
 public:
     void present(const Console&) override {}
 
-    // Takes every byte already available; when the caller waits and no key
-    // is queued, waits for more. The end of input, when a key is needed,
-    // stops the program as Ctrl+Break does.
+    // Takes bytes already available, as many as the queue has room for;
+    // when the caller waits and no key is queued, waits for more. The end
+    // of input, when a key is needed, stops the program as Ctrl+Break does.
     void collectKeys(Console& console, int timeoutMs) override {
-        readAvailable(console, 0);
+        readKeys(console, 0);
         if (!console.keys.empty() || timeoutMs == 0) return;
-        if (!ended_) readAvailable(console, timeoutMs);
+        if (!ended_) readKeys(console, timeoutMs);
         if (console.keys.empty() && ended_) requestBreak();
     }
 
@@ -37,27 +44,43 @@ public:
     void restore(const Console&) override {}
 
 private:
-    // Reads and decodes what standard input offers: with `timeoutMs` 0 all
-    // that is there now; otherwise until keys come, the time is up
-    // (negative: no limit), or Ctrl+Break.
-    void readAvailable(Console& console, int timeoutMs) {
-        std::vector<Key> keys;
-        while (!ended_ && (timeoutMs == 0 || keys.empty())) {
-            pollfd input{STDIN_FILENO, POLLIN, 0};
-            const int ready = poll(&input, 1, timeoutMs);
-            if (ready < 0 && errno == EINTR && !breakRequested()) continue;
-            if (ready == 0 || (ready < 0 && errno == EINTR)) break;
-            unsigned char buffer[4096];
-            const ssize_t count = read(STDIN_FILENO, buffer, sizeof buffer);
+    // Reads standard input, no more than the queue has room for, until keys
+    // come or, with `timeoutMs` 0, until nothing more is there now;
+    // otherwise until the time is up (negative: no limit) or a stop is
+    // requested.
+    void readKeys(Console& console, int timeoutMs) {
+        while (!ended_ && console.keys.size() < ReadAhead && waitForInput(timeoutMs)) {
+            unsigned char buffer[ReadAhead];
+            const ssize_t count = read(STDIN_FILENO, buffer, ReadAhead - console.keys.size());
             if (count < 0 && errno == EINTR) continue;
+            std::vector<Key> keys;
             if (count <= 0) {
                 ended_ = true;
                 flushDecoder(decoder_, keys);
-                break;
             }
             for (ssize_t i = 0; i < count; ++i) decodeByte(decoder_, buffer[i], keys);
+            console.keys.insert(console.keys.end(), keys.begin(), keys.end());
+            if (!console.keys.empty()) return;
         }
-        console.keys.insert(console.keys.end(), keys.begin(), keys.end());
+    }
+
+    // Whether standard input has bytes (or its end) within `timeoutMs`. The
+    // signals that stop a run are held back from the look at the stop
+    // request until ppoll waits, so one arriving in between still ends the wait.
+    static bool waitForInput(int timeoutMs) {
+        sigset_t stops, previous;
+        sigemptyset(&stops);
+        for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signalNumber);
+        pthread_sigmask(SIG_BLOCK, &stops, &previous);
+        int ready = 0;
+        if (!breakRequested()) {
+            pollfd input{STDIN_FILENO, POLLIN, 0};
+            timespec timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
+            do ready = ppoll(&input, 1, timeoutMs < 0 ? nullptr : &timeout, &previous);
+            while (ready < 0 && errno == EINTR && !breakRequested());
+        }
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        return ready > 0;
     }
 
     KeyDecoder decoder_;

@@ -3,6 +3,11 @@
 // cannot be made is reported on the save screen and the session goes on.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -16,12 +21,33 @@ namespace {
 
 const std::string ReportTail = " in line No line number in module NUCLIVOS at address ";
 
-// Every entry under `path` with its bytes (directories as "<dir>").
+// Every entry under `path` with its bytes (a link as what it names, any
+// other entry but a regular file as its type), read without opening
+// anything that could block.
 std::map<std::string, std::string> contents(const std::string& path) {
+    namespace fs = std::filesystem;
     std::map<std::string, std::string> entries;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(path))
-        entries[entry.path().string()] = entry.is_directory() ? "<dir>" : readFile(entry.path().string());
+    for (const auto& entry : fs::recursive_directory_iterator(path)) {
+        const fs::file_status status = entry.symlink_status();
+        entries[entry.path().string()] = fs::is_symlink(status) ? "<link " + fs::read_symlink(entry).string() + ">"
+                                         : fs::is_regular_file(status)
+                                             ? readFile(entry.path().string())
+                                             : "<type " + std::to_string(static_cast<int>(status.type())) + ">";
+    }
     return entries;
+}
+
+// A socket's name in `directory`, left behind by a server gone.
+void makeSocket(const std::string& directory, const std::string& name) {
+    const int server = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(server, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = directory + "/" + name;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    EXPECT_EQ(bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    close(server);
 }
 
 struct LogLimitCase {
@@ -56,18 +82,45 @@ TEST_P(LogOnFullDisk, EndsWithDiskFullAndKeepsWhatWasWritten) {
     EXPECT_GE(log.size(), kept);
     EXPECT_LT(log.size(), kept + recordSize);
     EXPECT_EQ(log, (header + allRecords).substr(0, log.size()));  // nothing but what was meant, in order
+    // Only whole records: the one that did not fit is taken back.
+    EXPECT_EQ(wholeRecords(log, calculationsUnits(5)), GetParam().recordsKept);
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, LogOnFullDisk,
                          testing::Values(LogLimitCase{"InTheHeader", 60, 0}, LogLimitCase{"InTheFourthRecord", 150, 3}),
                          caseName);
 
+TEST(LogOnFullFileSystem, KeepsWholeRecordsAndEveryResultShown) {
+    if (!mountNamespacesWork()) GTEST_SKIP() << "no mount namespaces here";
+    const TempDirectory scratch;
+    const std::string dir = scratch.path + "/work";
+    std::filesystem::create_directory(dir);
+    Launch launch;
+    launch.directory = dir;
+    launch.snapshotDirectory = scratch.path + "/snap";
+    // Four pages of 4 KB: the log runs out of room part way through a record.
+    launch.namespaceSetup = "mount -t tmpfs -o size=16k none .";
+    launch.namespaceTeardown = "cp nuctemp.dat ../kept.dat";  // the file system goes with the namespace
+
+    const int count = 80;
+    const Finished run = runWithKeys(launch, calculationsKeys(count) + "q ");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("\r\nDisk full" + ReportTail), std::string::npos) << run.output;
+    const std::string log = readFile(scratch.path + "/kept.dat");
+    const int kept = wholeRecords(log, calculationsUnits(count));
+    EXPECT_GT(kept, 40) << log.size() << " bytes";
+    EXPECT_LT(kept, count);
+    const auto shown = shownResultUnits(launch.snapshotDirectory);
+    EXPECT_EQ(shown, calculationsUnits(kept));
+}
+
 struct StartCase {
     const char* name;
     std::string prepare;         // shell commands in the directory, before the run
     std::string namespaceSetup;  // in a private mount namespace
     const char* message;
-    bool byPermissions;  // made by file modes, which root ignores
+    bool byPermissions;           // made by file modes, which root ignores
+    const char* socketName = "";  // a socket made in the directory, none when empty
 };
 
 void PrintTo(const StartCase& c, std::ostream* out) { *out << c.name; }
@@ -83,6 +136,7 @@ TEST_P(CannotStartTheLog, ReportsAndTouchesNothing) {
     std::filesystem::create_directory(dir);
     writeFile(dir + "/keep.txt", "kept\r\n");
     ASSERT_TRUE(prepareDirectory(dir, c.prepare));
+    if (*c.socketName) makeSocket(dir, c.socketName);
     const auto before = contents(dir);
     Launch launch;
     launch.directory = dir;
@@ -105,7 +159,11 @@ INSTANTIATE_TEST_SUITE_P(
                               "mount --bind . . && mount -o remount,bind,ro .", "Permission denied", false},
                     StartCase{"DirectoryNotWritable", "chmod 555 .", "", "Path/File access error", true},
                     StartCase{"ReadOnlyLog", "printf 'old log\\r\\n' >nuctemp.dat && chmod 444 nuctemp.dat", "",
-                              "Path/File access error", true}),
+                              "Path/File access error", true},
+                    // Special files: none may hold the start up (a FIFO without a reader blocked its open).
+                    StartCase{"NuctempIsAFifo", "mkfifo nuctemp.dat", "", "Path/File access error", false},
+                    StartCase{"NuctempIsADevice", "ln -s /dev/null nuctemp.dat", "", "Path/File access error", false},
+                    StartCase{"NuctempIsASocket", "", "", "Path/File access error", false, "nuctemp.dat"}),
     caseName);
 
 struct SaveCase {
@@ -147,17 +205,24 @@ TEST_P(SaveFails, ShowsTheMessageAsksAgainAndTheLogGoesOn) {
               logHeader() + logRecord({.units = "abc"}) + logRecord({.units = "def"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, SaveFails,
-                         testing::Values(SaveCase{"MissingDirectory", "", "", "nodir/a", "Path not found", false},
-                                         SaveCase{"ReadOnlyDirectory",
-                                                  "mkdir ro && mount -t tmpfs -o ro,size=16k none ro", "", "ro/a",
-                                                  "Permission denied", false},
-                                         SaveCase{"FullDisk",
-                                                  "mkdir full && mount -t tmpfs -o size=16k none full && "
-                                                  "(dd if=/dev/zero of=full/fill bs=4096 2>/dev/null || true)",
-                                                  "", "full/a", "Disk full", false},
-                                         SaveCase{"DirectoryNotWritable", "", "mkdir locked && chmod 555 locked",
-                                                  "locked/a", "Path/File access error", true}),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(
+    Targets, SaveFails,
+    testing::Values(SaveCase{"MissingDirectory", "", "", "nodir/a", "Path not found", false},
+                    SaveCase{"ReadOnlyDirectory", "mkdir ro && mount -t tmpfs -o ro,size=16k none ro", "", "ro/a",
+                             "Permission denied", false},
+                    SaveCase{"FullDisk",
+                             "mkdir full && mount -t tmpfs -o size=16k none full && "
+                             "(dd if=/dev/zero of=full/fill bs=4096 2>/dev/null || true)",
+                             "", "full/a", "Disk full", false},
+                    SaveCase{"DirectoryNotWritable", "", "mkdir locked && chmod 555 locked", "locked/a",
+                             "Path/File access error", true},
+                    SaveCase{"ReadOnlyFileInADirectoryNotWritable", "",
+                             "mkdir locked && printf old >locked/a.txt && chmod 444 locked/a.txt "
+                             "&& chmod 555 locked",
+                             "locked/a", "Path/File access error", true},
+                    // Special files are not replaced, and a FIFO does not hold the save up.
+                    SaveCase{"Fifo", "", "mkfifo fifo.txt", "fifo", "Path/File access error", false},
+                    SaveCase{"LinkToADevice", "", "ln -s /dev/null null.txt", "null", "Path/File access error", false}),
+    caseName);
 
 }  // namespace

@@ -6,16 +6,28 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include "app/program.h"
+#include "console/console.h"
+#include "frontends/batch/batch.h"
+#include "frontends/snapshots/snapshots.h"
+#include "system/runerror.h"
+#include "tests/support/logrecord.h"
 #include "tests/support/runbinary.h"
+#include "tests/support/testconsole.h"
 
 namespace {
 
@@ -23,8 +35,9 @@ using namespace std::chrono_literals;
 
 // In the child, before exec: never returns.
 [[noreturn]] void startChild(const Launch& launch, int keys, int output) {
-    if (dup2(keys, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0 || dup2(output, STDERR_FILENO) < 0 ||
-        chdir(launch.directory.c_str()) != 0)
+    if (!launch.inputPath.empty()) keys = open(launch.inputPath.c_str(), O_RDONLY);
+    if (keys < 0 || dup2(keys, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0 ||
+        dup2(output, STDERR_FILENO) < 0 || chdir(launch.directory.c_str()) != 0)
         _exit(125);
     if (launch.userId >= 0) {
         const auto id = static_cast<uid_t>(launch.userId);
@@ -34,6 +47,10 @@ using namespace std::chrono_literals;
         const rlimit limit{static_cast<rlim_t>(launch.fileSizeLimitBytes),
                            static_cast<rlim_t>(launch.fileSizeLimitBytes)};
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+    }
+    if (launch.memoryLimitBytes > 0) {
+        const rlimit limit{static_cast<rlim_t>(launch.memoryLimitBytes), static_cast<rlim_t>(launch.memoryLimitBytes)};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
     }
     std::vector<std::string> arguments = {NUCLIVO_BINARY, "--batch"};
     if (!launch.snapshotDirectory.empty()) {
@@ -45,7 +62,10 @@ using namespace std::chrono_literals;
     }
     if (!launch.namespaceSetup.empty()) {
         // sh -c SCRIPT DIR nuclivo ARGS...: $0 is the directory, "$@" the program.
-        const std::string script = "set -e; " + launch.namespaceSetup + "; cd \"$0\"; exec \"$@\"";
+        const std::string run = launch.namespaceTeardown.empty()
+                                    ? "exec \"$@\""
+                                    : "set +e; \"$@\"; status=$?; " + launch.namespaceTeardown + "; exit $status";
+        const std::string script = "set -e; " + launch.namespaceSetup + "; cd \"$0\"; " + run;
         arguments.insert(arguments.begin(), {"unshare", "-rm", "sh", "-c", script, launch.directory});
     }
     std::vector<char*> argv;
@@ -168,6 +188,71 @@ bool mountNamespacesWork() {
 }
 
 std::string calculationKeys(const std::string& units) { return "100\r" + units + "\rt14.3\r"; }
+
+std::string calculationsKeys(int count) {
+    std::string keys = "dp";
+    for (int i = 0; i < count; ++i) keys += calculationKeys(unitsFor(i)) + (i + 1 < count ? "n" : "q");
+    return keys;
+}
+
+std::vector<std::string> calculationsUnits(int count) {
+    std::vector<std::string> units;
+    for (int i = 0; i < count; ++i) units.push_back(unitsFor(i));
+    return units;
+}
+
+int wholeRecords(const std::string& log, const std::vector<std::string>& units) {
+    if (log.empty()) return 0;
+    std::string expected = logHeader();
+    for (std::size_t count = 0;; expected += logRecord({.units = units[count++]})) {
+        if (log == expected) return static_cast<int>(count);
+        if (count == units.size() || log.size() <= expected.size()) return -1;
+    }
+}
+
+std::vector<std::string> shownResultUnits(const std::string& snapshotDirectory) {
+    std::vector<std::string> units;
+    for (const auto& snapshot : snapshotTexts(snapshotDirectory)) {
+        std::istringstream lines(snapshot);
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream words(line);
+            std::string first, second, value, unit;
+            if (words >> first >> second >> value >> unit && first == "Activity" && second == "remaining" &&
+                std::find(units.begin(), units.end(), unit) == units.end())
+                units.push_back(unit);
+        }
+    }
+    return units;
+}
+
+int runProgramInChild(const std::string& directory, const std::string& keys, WriteObserver observer) {
+    int input[2];
+    if (pipe2(input, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+    if (keys.size() > PIPE_BUF * 8 || write(input[1], keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
+        throw std::runtime_error("the keys do not fit the pipe");
+    close(input[1]);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0) throw std::runtime_error("fork failed");
+    if (child == 0) {
+        int status = 125;
+        if (dup2(input[0], STDIN_FILENO) >= 0 && chdir(directory.c_str()) == 0) {
+            try {
+                setWriteObserver(observer);
+                Console console;
+                const std::unique_ptr<Display> display = withSnapshots(makeBatchDisplay(), "snap");
+                initConsole(console, &testFont(), display.get());
+                status = runProgram(console);
+                if (endSignal()) status = 128 + endSignal();
+            } catch (...) {}
+        }
+        _exit(status);
+    }
+    close(input[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
 
 std::string unitsFor(int index) {
     static const std::string symbols = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";

@@ -1,11 +1,14 @@
 #pragma once
-// The real binary under faults: keys through a pipe (so it waits for more),
-// signals, a file size limit, a private mount namespace with read-only or
-// full file systems, and the memory it used.
+// The real binary under faults: keys through a pipe (so it waits for more)
+// or from a file, signals, a file size limit, a private mount namespace
+// with read-only or full file systems, and the memory it used. And the
+// program itself in a child process, watched at each write.
 #include <sys/types.h>
 
 #include <string>
 #include <vector>
+
+#include "system/files.h"
 
 struct Launch {
     std::string directory;          // the current directory of the program
@@ -14,7 +17,12 @@ struct Launch {
     // Shell commands run first in a private mount namespace, in `directory`;
     // the program is then started in `directory` as the namespace sees it.
     std::string namespaceSetup;
-    int userId = -1;  // run as this user (and group of the same number); -1: as the test
+    // Run in the namespace after the program, in `directory`, the program's
+    // status kept: to copy out what a namespace's own file system holds.
+    std::string namespaceTeardown;
+    int userId = -1;            // run as this user (and group of the same number); -1: as the test
+    std::string inputPath;      // standard input from this file instead of the keys' pipe
+    long memoryLimitBytes = 0;  // RLIMIT_AS, none when 0: a program that grows ends instead
 };
 
 struct Finished {
@@ -64,3 +72,21 @@ int unprivilegedUser(const std::vector<std::string>& directories);
 std::string calculationKeys(const std::string& units);
 // Three-character units, different for every `index` below 238328.
 std::string unitsFor(int index);
+// `count` calculations in units of their own from the main menu (D P, each
+// then N, the last Q back to the menu), and the units.
+std::string calculationsKeys(int count);
+std::vector<std::string> calculationsUnits(int count);
+
+// How many of the records in `units` (from the first, in order) `log`
+// holds after its header; 0 for an empty log; -1 when it holds anything
+// else, such as part of a record or of the header.
+int wholeRecords(const std::string& log, const std::vector<std::string>& units);
+// The units of every result ("Activity remaining ...") the text snapshots
+// in `snapshotDirectory` show.
+std::vector<std::string> shownResultUnits(const std::string& snapshotDirectory);
+
+// The program itself, as the binary runs it in batch, in a child process
+// in `directory`: `keys` on standard input, snapshots in snap/, and
+// `observer` watching every write (setWriteObserver). Returns the status,
+// or 128 + the signal that ended the child.
+int runProgramInChild(const std::string& directory, const std::string& keys, WriteObserver observer);

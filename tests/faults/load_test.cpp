@@ -10,17 +10,11 @@
 namespace {
 
 // `count` calculations with the same half-life, each in units of its own,
-// then back to the menu and quit.
-std::string calculationsKeys(int count) {
-    std::string keys = "dp";
-    for (int i = 0; i < count; ++i) keys += calculationKeys(unitsFor(i)) + (i + 1 < count ? "n" : "q");
-    return keys + "q ";
-}
-
+// then quit.
 Finished runCalculations(const std::string& directory, int count) {
     Launch launch;
     launch.directory = directory;
-    return runWithKeys(launch, calculationsKeys(count));
+    return runWithKeys(launch, calculationsKeys(count) + "q ");
 }
 
 TEST(Load, TenThousandCalculationsAreLoggedByteForByte) {
@@ -50,8 +44,7 @@ TEST(Load, MemoryStaysFlatFromOneThousandToTenThousandCalculations) {
     const Finished large = runCalculations(second.path, 10000);
     ASSERT_EQ(small.status, 0);
     ASSERT_EQ(large.status, 0);
-    // The key script itself is queued as it is read (a few hundred KB here);
-    // anything kept per calculation beyond ~60 bytes would pass the bound.
+    // Anything kept per calculation beyond ~60 bytes would pass the bound.
     EXPECT_LT(large.maxRssKb - small.maxRssKb, 768) << small.maxRssKb << " KB, then " << large.maxRssKb << " KB";
 }
 

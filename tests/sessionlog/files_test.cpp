@@ -118,7 +118,7 @@ TEST_F(FileLayerTest, AShortWriteIsDiskFullAndClosesTheFile) {
     EXPECT_EQ(number, 61);
     EXPECT_EQ(file->descriptor, -1);
     EXPECT_NO_THROW(closeFile(file));
-    EXPECT_EQ(readFile("big.txt"), std::string(10, 'x'));
+    EXPECT_EQ(readFile("big.txt"), "");  // the 10 bytes that went are taken back
 }
 
 struct LinesCase {
