@@ -24,11 +24,14 @@ constexpr char ProgressMark = '\xB1';  // character 177, a shaded block
 
 void blankNameRow(Console& console) { printLineAt(console, NameRow, LeftColumn, std::string(55, ' ')); }
 
-std::string askFileBase(Console& console) {
+// The name, and in `lastRow` the lowest row the prompt wrote on: an answer
+// it cannot read ("a,b") gets "Redo from start" and the prompt again below.
+std::string askFileBase(Console& console, int& lastRow) {
     for (;;) {
         blankNameRow(console);
         moveCursor(console, NameRow, LeftColumn);
         std::string fileBase = promptText(console, "Name of File ( extension will be .txt )");
+        lastRow = std::max(lastRow, console.cursorRow - 1);
         if (!fileBase.empty() && fileBase.size() <= 8) return fileBase;
     }
 }
@@ -82,8 +85,13 @@ void saveSession(Console& console, SessionLog& log) {
     printLineAt(console, 10, LeftColumn, "            Save Curent Session To a Text File");
     blankNameRow(console);
     for (;;) {
-        const std::string fileBase = askFileBase(console);
+        int lastRow = NameRow;
+        const std::string fileBase = askFileBase(console, lastRow);
         blankNameRow(console);
+        // The rows the prompt wrote on below the name go whole, so that no
+        // part of their messages is left.
+        for (int row = NameRow + 1; row <= std::min(lastRow, console.window.bottom - 1); ++row)
+            printLineAt(console, row, 1, std::string(LastColumn, ' '));
         closeSessionLog(log);
         const std::string targetName = fileBase + ".txt";
         moveCursor(console, NameRow, LeftColumn);

@@ -12,6 +12,7 @@
 #include "system/files.h"
 #include "system/runerror.h"
 #include "tests/sessionlog/resourcelimit.h"
+#include "tests/support/casename.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/nulldisplay.h"
 #include "tests/support/tempdirtest.h"
@@ -115,6 +116,36 @@ TEST_F(SaveTest, AsksAgainForAnEmptyNameOrOneOfNineCharacters) {
     EXPECT_EQ(trimmedRow(console, 20), Indent + "SavingAbCdEfGh.txt");
     EXPECT_EQ(trimmedRow(console, 30), Indent + "AbCdEfGh.txt    Saved");
 }
+
+// An answer the prompt cannot read gets "Redo from start" and the prompt
+// again on the rows below: the save leaves neither, whole or in part.
+struct RedoCase {
+    const char* name;
+    const char* keys;
+};
+void PrintTo(const RedoCase& c, std::ostream* out) { *out << c.name; }
+
+class SaveAfterRedoTest : public SaveTest, public ::testing::WithParamInterface<RedoCase> {};
+
+TEST_P(SaveAfterRedoTest, LeavesNoPartOfItsMessages) {
+    startLog(1);
+    save(GetParam().keys);
+    for (int row = 21; row <= 29; ++row) {
+        if (row != 24) {
+            EXPECT_EQ(trimmedRow(console, row), "") << row;
+        }
+    }
+    EXPECT_EQ(trimmedRow(console, 20), Indent + "Savingxy.txt");
+    EXPECT_EQ(trimmedRow(console, 24), Indent + std::string(9, Mark));
+    EXPECT_EQ(trimmedRow(console, 30), Indent + "xy.txt    Saved");
+    EXPECT_EQ(readFile("xy.txt"), readFile("nuctemp.dat"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, SaveAfterRedoTest,
+                         ::testing::Values(RedoCase{"Redo", "a,b\rxy\r"}, RedoCase{"RedoTwice", "a,b\rc,d\rxy\r"},
+                                           RedoCase{"FailureThenRedo", "a.txt\ra,b\rxy\r"},
+                                           RedoCase{"RedoThenTooLong", "a,b\rabcdefghij\rxy\r"}),
+                         caseName);
 
 TEST_F(SaveTest, ASecondSaveHoldsTheFirstAndWhatCameAfter) {
     startLog(3);
