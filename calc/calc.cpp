@@ -167,7 +167,7 @@ int runCalc(int argc, char** argv) {
     } catch (const std::exception& error) {
         std::cerr << "nuclivo calc: " << error.what() << '\n';
         return 1;
-        } catch (const RunError& error) {
+    } catch (const RunError& error) {
         std::cerr << "nuclivo calc: " << error.message << '\n';
         return 1;
     }

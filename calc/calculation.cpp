@@ -17,7 +17,7 @@ Reading readNumberText(const std::string& text) {
 Reading readActivityText(const std::string& text) {
     Reading reading = readNumberText(text);
     if (reading.problem.empty() && reading.value < 0)
-        reading.problem = "'" + text + "' is negative, and an activity cannot be";
+        reading.problem = "'" + text + "': an activity cannot be negative";
     return reading;
 }
 

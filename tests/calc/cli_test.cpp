@@ -1,0 +1,196 @@
+// The command line of `nuclivo calc`: usage errors with the usage line,
+// help, the output formats and tables.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/calc/runcalc.h"
+#include "tests/support/casename.h"
+#include "tests/support/runbinary.h"
+#include "tests/support/tempdir.h"
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using Args = std::vector<std::string>;
+const std::string UsageLine = "Usage: nuclivo calc (--isotope KEY | --half-life DAYS) --activity A [--unit TEXT]\n";
+
+CalcRun calc(const Args& arguments) {
+    static const TempDirectory dir;
+    return runCalcBinary(dir.path, arguments);
+}
+
+struct UsageCase {
+    const char* name;
+    Args arguments;
+    std::string message;  // the line before the usage
+};
+
+void PrintTo(const UsageCase& c, std::ostream* out) { *out << c.name; }
+
+class CalcUsage : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(CalcUsage, IsRefusedWithTheUsage) {
+    const UsageCase& c = GetParam();
+    const CalcRun run = calc(c.arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors.substr(0, run.errors.find('\n') + 1), "nuclivo calc: " + c.message + "\n");
+    EXPECT_NE(run.errors.find(UsageLine), std::string::npos) << run.errors;
+}
+
+const Args P{"--isotope", "p", "--activity", "100"};
+Args with(Args arguments, const Args& more) {
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return arguments;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CalcUsage,
+    ::testing::Values(
+        UsageCase{"Nothing", {}, "--isotope or --half-life is required"},
+        UsageCase{"NoActivity", {"--isotope", "p", "--days", "1"}, "--activity is required"},
+        UsageCase{"NoPeriod", P, "--days or --from and --to are required"},
+        UsageCase{"BothHalfLives",
+                  {"--isotope", "p", "--half-life", "3", "--activity", "1", "--days", "1"},
+                  "--isotope excludes --half-life"},
+        UsageCase{"UnknownIsotope",
+                  {"--isotope", "32P", "--activity", "1", "--days", "1"},
+                  "--isotope: '32P' is no isotope: H, P, S, C, I or 3-H, 32-P, 35-S, 51-Cr, 125-I"},
+        UsageCase{"HalfLifeRedo",
+                  {"--half-life", "14,3", "--activity", "1", "--days", "1"},
+                  "--half-life: '14,3' cannot be read: Redo from start"},
+        UsageCase{"ActivityRedo",
+                  {"--isotope", "p", "--activity", "abc", "--days", "1"},
+                  "--activity: 'abc' cannot be read: Redo from start"},
+        UsageCase{"ActivityOverflow",
+                  {"--isotope", "p", "--activity", "3.4028236E+38", "--days", "1"},
+                  "--activity: '3.4028236E+38' cannot be read: Overflow"},
+        UsageCase{"ActivityNegative",
+                  {"--isotope", "p", "--activity=-5", "--days", "1"},
+                  "--activity: '-5': an activity cannot be negative"},
+        UsageCase{"DaysTypeMismatch", with(P, {"--days", "40000%"}), "--days: '40000%' cannot be read: Type mismatch"},
+        UsageCase{"EveryRedo", with(P, {"--days", "10", "--every", "1 2 x"}),
+                  "--every: '1 2 x' cannot be read: Redo from start"},
+        UsageCase{"EveryZero", with(P, {"--days", "10", "--every", "0"}), "--every: the step must be above 0"},
+        UsageCase{"EveryNegative", with(P, {"--days", "10", "--every=-1"}), "--every: the step must be above 0"},
+        UsageCase{"TooManyRows", with(P, {"--days", "1E4", "--every", "1E-3"}),
+                  "--every: more than 1000000 rows up to the period"},
+        UsageCase{"UnitTooLong", with(P, {"--days", "1", "--unit", std::string(256, 'u')}),
+                  "--unit: longer than 255 characters"},
+        UsageCase{"DaysAndDates", with(P, {"--days", "1", "--from", "010190", "--to", "010191"}),
+                  "--days excludes --from"},
+        UsageCase{"FromAlone", with(P, {"--from", "010190"}), "--from requires --to"},
+        UsageCase{"NotADate", with(P, {"--from", "2023-02-29", "--to", "2023-03-01"}),
+                  "--from: '2023-02-29' is no date (MMDDYY or YYYY-MM-DD)"},
+        UsageCase{"MixedDateForms", with(P, {"--from", "022824", "--to", "2024-03-01"}),
+                  "--from and --to are of two date forms, which count differently: use one"},
+        UsageCase{"UnknownFormat", with(P, {"--days", "1", "--format", "xml"}), "--format: xml not in {text,csv,json}"},
+        UsageCase{
+            "InventoryAsText", {"--inventory", "stock.csv", "--format", "text"}, "--inventory writes csv or json"},
+        UsageCase{"InventoryWithAnActivity",
+                  {"--inventory", "stock.csv", "--activity", "1"},
+                  "--activity excludes --inventory"},
+        UsageCase{"OnAlone", with(P, {"--days", "1", "--on", "2024-01-01"}), "--on requires --inventory"},
+        UsageCase{"UnknownOption", with(P, {"--days", "1", "--bogus"}),
+                  "The following argument was not expected: --bogus"}),
+    caseName);
+
+TEST(CalcHelp, GivesItsOwnUsageAndTheProgramsHelpMentionsIt) {
+    const CalcRun help = calc({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.errors, "");
+    EXPECT_NE(help.output.find(UsageLine), std::string::npos) << help.output;
+    EXPECT_NE(help.output.find("nuclivo calc --inventory FILE.csv [--on DATE] [--format csv|json]"), std::string::npos);
+    EXPECT_NE(help.output.find("--every STEP"), std::string::npos);
+    const TempDirectory dir;
+    const RunResult program = runNuclivo(dir.path, "", {"--help"});
+    EXPECT_EQ(program.status, 0);
+    EXPECT_NE(program.output.find("nuclivo calc"), std::string::npos) << program.output;
+}
+
+TEST(CalcOutput, TextCsvAndJsonOfOneCalculation) {
+    const Args arguments{"--isotope", "P", "--activity", "100", "--unit", "mCi, \"dry\"", "--days", "14.3"};
+    const CalcRun text = calc(arguments);
+    EXPECT_EQ(text.status, 0);
+    EXPECT_EQ(text.output,
+              "Half-life 14.3    Original 100 mCi, \"dry\"   Decay time 14.3 days\n"
+              "Starting activity 100 mCi, \"dry\"\n"
+              "Activity remaining 50.00345 mCi, \"dry\"\n");
+    EXPECT_EQ(calc(with(arguments, {"--format", "csv"})).output,
+              "half_life_days,activity,unit,decay_days,remaining,remaining_exact\r\n"
+              "14.3,100,\"mCi, \"\"dry\"\"\",14.3,50.00345,50.00345\r\n");
+    const auto json = nlohmann::json::parse(calc(with(arguments, {"--format", "json"})).output);
+    EXPECT_EQ(json, nlohmann::json::parse(R"({"half_life_days": 14.3, "activity": 100, "unit": "mCi, \"dry\"",
+                                              "decay_days": 14.3, "remaining": 50.00345, "remaining_exact": 50.00345})"));
+    EXPECT_EQ(json["decay_days"].get<float>(), 14.3f);
+}
+
+TEST(CalcOutput, ExactRemainingIsTheShortestTextOfTheSingleValue) {
+    // 1E+23 shows seven digits; the single value needs eight to be told apart.
+    const CalcRun run = calc({"--isotope", "p", "--activity", "100", "--days=-1000", "--format", "csv"});
+    EXPECT_EQ(csvRecords(run.output)[1],
+              (std::vector<std::string>{"14.3", "100", "", "-1000", "1.119311E+23", "1.1193108e+23"}));
+}
+
+TEST(CalcOutput, NoResultIsAFailureWithoutOutput) {
+    const CalcRun run = calc({"--isotope", "p", "--activity", "0", "--days", "1"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors,
+              "nuclivo calc: no result: a step of the decay law leaves the single-precision range (at day 1)\n");
+}
+
+// The days of each table row, and the remaining activity the row shows,
+// which is the single calculation's for that day.
+std::vector<std::string> rowDays(const Args& arguments) {
+    const CalcRun run = calc(with(arguments, {"--format", "csv"}));
+    EXPECT_EQ(run.status, 0) << run.errors;
+    std::vector<std::string> days;
+    const auto records = csvRecords(run.output);
+    for (std::size_t row = 1; row < records.size(); ++row) {
+        days.push_back(records[row][3]);
+        const CalcRun single =
+            calc({"--isotope", "p", "--activity", "100", "--days=" + records[row][3], "--format", "csv"});
+        EXPECT_EQ(csvRecords(single.output)[1], records[row]) << "day " << records[row][3];
+    }
+    return days;
+}
+
+TEST(CalcTable, RunsFromDayZeroByStepsAndEndsAtThePeriod) {
+    using Days = std::vector<std::string>;
+    EXPECT_EQ(rowDays(with(P, {"--days", "30", "--every", "7"})), (Days{"0", "7", "14", "21", "28", "30"}));
+    EXPECT_EQ(rowDays(with(P, {"--days", "28", "--every", "7"})), (Days{"0", "7", "14", "21", "28"}));
+    EXPECT_EQ(rowDays(with(P, {"--days=-10", "--every", "3"})), (Days{"0", "-3", "-6", "-9", "-10"}));
+    EXPECT_EQ(rowDays(with(P, {"--days", ".5", "--every", "7"})), (Days{"0", ".5"}));
+    EXPECT_EQ(rowDays(with(P, {"--days", "1", "--every", ".1"})),
+              (Days{"0", ".1", ".2", ".3", ".4", ".5", ".6", ".7", ".8", ".9", "1"}));
+}
+
+TEST(CalcTable, TextAndJsonHaveALineAndAnObjectARow) {
+    const Args table = with(P, {"--unit", "mCi", "--days", "14.3", "--every", "7"});
+    EXPECT_EQ(calc(table).output,
+              "Half-life 14.3    Original 100 mCi   Decay time 14.3 days\n"
+              "Starting activity 100 mCi\n"
+              "Decay time 0 days   Activity remaining 100 mCi\n"
+              "Decay time 7 days   Activity remaining 71.22907 mCi\n"
+              "Decay time 14 days   Activity remaining 50.73582 mCi\n"
+              "Decay time 14.3 days   Activity remaining 50.00345 mCi\n");
+    const auto json = nlohmann::json::parse(calc(with(table, {"--format", "json"})).output);
+    ASSERT_EQ(json.size(), 4u);
+    EXPECT_EQ(json[0]["remaining"], 100);
+    EXPECT_EQ(json[0]["remaining_exact"].get<double>(), 100.00001) << "the law's value at day 0";
+    EXPECT_EQ(json[3]["decay_days"].get<float>(), 14.3f);
+    EXPECT_EQ(json[3]["remaining_exact"].get<double>(), 50.00345);
+}
+
+TEST(CalcTable, ARowWithoutAResultFailsTheTable) {
+    const CalcRun run = calc({"--isotope", "p", "--activity", "100", "--days=-10000", "--every", "5000"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "");
+    EXPECT_NE(run.errors.find("no result"), std::string::npos);
+}
+
+}  // namespace

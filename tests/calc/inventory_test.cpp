@@ -1,0 +1,217 @@
+// Inventories: columns found by name, rows decayed in order, a row that
+// cannot be read kept in its place with its problem, and rows written as
+// they are read.
+#include "calc/inventory.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "calc/dates.h"
+#include "decay/calendar.h"
+#include "tests/calc/runcalc.h"
+#include "tests/support/casename.h"
+#include "tests/support/filebytes.h"
+#include "tests/support/tempdir.h"
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using Records = std::vector<std::vector<std::string>>;
+
+struct InventoryOutput {
+    int status = -1;
+    std::string output, errors;
+};
+
+InventoryOutput decay(const std::string& csv, const char* on, OutputFormat format = OutputFormat::Csv) {
+    std::istringstream in(csv);
+    std::ostringstream out, errors;
+    const InventoryRun run{"stock.csv", on ? readDate(on) : std::nullopt, format};
+    InventoryOutput result;
+    result.status = decayInventory(in, run, out, errors);
+    result.output = out.str();
+    result.errors = errors.str();
+    return result;
+}
+
+// Columns in another order and case than the program names them, one it
+// does not know, and rows good and bad.
+const std::string Stock =
+    "Tube,ISOTOPE,half_life_days, Activity ,Unit,Reference_Date,Note\n"
+    "A1,P,,100,mCi,2024-01-01,\"fridge 2, shelf \"\"B\"\"\"\n"  // line 2
+    "A2,,8.02,1E3,uCi,2023-12-25,\n"
+    "A3,P,,,mCi,2024-01-01,no activity\n"
+    "A4,P,,12abc,mCi,2024-01-01,\n"  // line 5
+    "A5,Q,,5,mCi,2024-01-01,\n"
+    "A6,P,,5,mCi,010124,\n"
+    "A7,P,,100\n"
+    "A8,s,,37,\"MBq, corrected\",2024-01-08,\"two\nlines\"\n"  // lines 9 and 10
+    "\n"
+    "A9,P,14.3,1,mCi,2024-01-01,\n"  // line 12
+    "A10,p,,-2,mCi,2024-01-01,\n"
+    "A11,,0,2,mCi,2024-01-01,\n";
+
+TEST(Inventory, KeepsEveryRowInItsPlaceAndNamesWhatIsWrong) {
+    const InventoryOutput result = decay(Stock, "2024-01-15");
+    EXPECT_EQ(result.status, 1);
+    const Records expected{
+        {"Tube", "ISOTOPE", "half_life_days", " Activity ", "Unit", "Reference_Date", "Note", "decay_days", "remaining",
+         "remaining_exact", "error"},
+        {"A1", "P", "", "100", "mCi", "2024-01-01", "fridge 2, shelf \"B\"", "14", "50.73582", "50.73582", ""},
+        {"A2", "", "8.02", "1E3", "uCi", "2023-12-25", "", "21", "162.8716", "162.87161", ""},
+        {"A3", "P", "", "", "mCi", "2024-01-01", "no activity", "", "", "", "activity is missing"},
+        {"A4", "P", "", "12abc", "mCi", "2024-01-01", "", "", "", "",
+         "activity: '12abc' cannot be read: Redo from start"},
+        {"A5", "Q", "", "5", "mCi", "2024-01-01", "", "", "", "",
+         "isotope: 'Q' is no isotope: H, P, S, C, I or 3-H, 32-P, 35-S, 51-Cr, 125-I"},
+        {"A6", "P", "", "5", "mCi", "010124", "", "", "", "",
+         "reference_date: '010124' is not of the form of the date to decay to"},
+        {"A7", "P", "", "100", "", "", "", "", "", "", "4 fields where the header has 7"},
+        {"A8", "s", "", "37", "MBq, corrected", "2024-01-08", "two\nlines", "7", "35.00211", "35.002106", ""},
+        {"A9", "P", "14.3", "1", "mCi", "2024-01-01", "", "", "", "", "both isotope and half_life_days are given"},
+        {"A10", "p", "", "-2", "mCi", "2024-01-01", "", "", "", "", "activity: '-2': an activity cannot be negative"},
+        {"A11", "", "0", "2", "mCi", "2024-01-01", "", "", "", "",
+         "no result: a step of the decay law leaves the single-precision range"}};
+    EXPECT_EQ(csvRecords(result.output), expected);
+    EXPECT_EQ(
+        result.errors,
+        "nuclivo calc: stock.csv line 4: activity is missing\n"
+        "nuclivo calc: stock.csv line 5: activity: '12abc' cannot be read: Redo from start\n"
+        "nuclivo calc: stock.csv line 6: isotope: 'Q' is no isotope: H, P, S, C, I or 3-H, 32-P, 35-S, 51-Cr, "
+        "125-I\n"
+        "nuclivo calc: stock.csv line 7: reference_date: '010124' is not of the form of the date to decay to\n"
+        "nuclivo calc: stock.csv line 8: 4 fields where the header has 7\n"
+        "nuclivo calc: stock.csv line 12: both isotope and half_life_days are given\n"
+        "nuclivo calc: stock.csv line 13: activity: '-2': an activity cannot be negative\n"
+        "nuclivo calc: stock.csv line 14: no result: a step of the decay law leaves the single-precision range\n");
+}
+
+TEST(Inventory, WritesRecordsEndedByCarriageReturnLineFeedQuotedWhereNeeded) {
+    const InventoryOutput result =
+        decay("activity,isotope,reference_date,unit\n5,I,2024-01-01,\"a \"\"b\"\"\"\n", "2024-03-01");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(result.output,
+              "activity,isotope,reference_date,unit,decay_days,remaining,remaining_exact,error\r\n"
+              "5,I,2024-01-01,\"a \"\"b\"\"\",60,2.500173,2.5001729,\r\n");
+}
+
+TEST(Inventory, DecaysEachRowToTodayInItsOwnDateForm) {
+    const InventoryOutput result = decay("isotope,activity,reference_date\nH,1,2024-01-01\nH,1,010124\n", nullptr);
+    ASSERT_EQ(result.status, 0) << result.errors;
+    const Records records = csvRecords(result.output);
+    ASSERT_EQ(records.size(), 3u);
+    const auto isoStart = readDate("2024-01-01"), typedStart = readDate("010124");
+    EXPECT_EQ(records[1][3], screenNumber(daysFromTo(*isoStart, today(DateForm::Iso))));
+    EXPECT_EQ(records[2][3], screenNumber(daysBetween(typedStart->typed, today(DateForm::Typed).typed)));
+}
+
+TEST(Inventory, WritesJsonObjectsWithTheColumnsAsTexts) {
+    const InventoryOutput result =
+        decay("Tube,isotope,activity,reference_date\nA1,P,100,2024-01-01\nA2,P,x,2024-01-01\n", "2024-01-15",
+              OutputFormat::Json);
+    EXPECT_EQ(result.status, 1);
+    const auto json = nlohmann::json::parse(result.output);
+    ASSERT_EQ(json.size(), 2u);
+    EXPECT_EQ(json[0]["Tube"], "A1");
+    EXPECT_EQ(json[0]["activity"], "100");
+    EXPECT_EQ(json[0]["decay_days"], 14);
+    EXPECT_EQ(json[0]["remaining"].get<double>(), 50.73582);
+    EXPECT_EQ(json[0]["remaining_exact"].get<float>(), 50.73582f);
+    EXPECT_TRUE(json[0]["error"].is_null());
+    EXPECT_TRUE(json[1]["remaining_exact"].is_null());
+    EXPECT_EQ(json[1]["error"], "activity: 'x' cannot be read: Redo from start");
+    EXPECT_EQ(decay("isotope,activity,reference_date\n", "2024-01-15", OutputFormat::Json).output, "[]\n");
+}
+
+struct HeaderCase {
+    const char* name;
+    std::string csv;
+    std::string message;
+};
+
+void PrintTo(const HeaderCase& c, std::ostream* out) { *out << c.name; }
+
+class InventoryHeader : public ::testing::TestWithParam<HeaderCase> {};
+
+TEST_P(InventoryHeader, ThatCannotBeUsedStopsTheFile) {
+    const HeaderCase& c = GetParam();
+    const InventoryOutput result = decay(c.csv, "2024-01-15");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.errors, "nuclivo calc: stock.csv" + c.message + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Headers, InventoryHeader,
+                         ::testing::Values(HeaderCase{"Empty", "", ": no header line"},
+                                           HeaderCase{"NoActivity", "isotope,reference_date\nP,2024-01-01\n",
+                                                      " line 1: the header has no activity column"},
+                                           HeaderCase{"NoHalfLife", "activity,reference_date\n",
+                                                      " line 1: the header has no isotope or half_life_days column"},
+                                           HeaderCase{"NoDate", "isotope,activity\n",
+                                                      " line 1: the header has no reference_date column"},
+                                           HeaderCase{"TwoActivities", "isotope,Activity,activity,reference_date\n",
+                                                      " line 1: the header names activity twice"},
+                                           HeaderCase{"Malformed", "\"isotope\"x,activity,reference_date\n",
+                                                      " line 1: text after the closing quote of field 1"}),
+                         caseName);
+
+TEST(Inventory, ByteOrderMarkIsNotPartOfTheFirstName) {
+    const InventoryOutput result =
+        decay("\xEF\xBB\xBFisotope,activity,reference_date\nP,100,2024-01-01\n", "2024-01-15");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(csvRecords(result.output)[0][0], "isotope");
+}
+
+// Input that hands out one line at a time and notes, before each next line,
+// how much output there was.
+class LineByLine : public std::streambuf {
+public:
+    LineByLine(std::vector<std::string> lines, const std::ostringstream& out) : lines_(std::move(lines)), out_(out) {}
+    std::vector<std::size_t> outputSizes;
+
+protected:
+    int_type underflow() override {
+        if (next_ == lines_.size()) return traits_type::eof();
+        outputSizes.push_back(out_.str().size());
+        std::string& line = lines_[next_++];
+        setg(line.data(), line.data(), line.data() + line.size());
+        return traits_type::to_int_type(line[0]);
+    }
+
+private:
+    std::vector<std::string> lines_;
+    std::size_t next_ = 0;
+    const std::ostringstream& out_;
+};
+
+TEST(Inventory, WritesEachRowBeforeReadingTheNext) {
+    std::ostringstream out, errors;
+    LineByLine lines({"isotope,activity,reference_date\n", "P,100,2024-01-01\n", "P,200,2024-01-01\n"}, out);
+    std::istream in(&lines);
+    EXPECT_EQ(decayInventory(in, {"stock.csv", readDate("2024-01-15"), OutputFormat::Csv}, out, errors), 0);
+    const Records records = csvRecords(out.str());
+    ASSERT_EQ(records.size(), 3u);
+    ASSERT_EQ(lines.outputSizes.size(), 3u);
+    EXPECT_EQ(lines.outputSizes[0], 0u);
+    EXPECT_GT(lines.outputSizes[2], lines.outputSizes[1]) << "the first row was written before the second was read";
+}
+
+TEST(InventoryFile, ThroughTheBinaryGivesStatusMessagesAndRows) {
+    const TempDirectory dir;
+    writeFile(dir.path + "/stock.csv", Stock);
+    const CalcRun run = runCalcBinary(dir.path, {"--inventory", "stock.csv", "--on", "2024-01-15"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, decay(Stock, "2024-01-15").output);
+    EXPECT_NE(run.errors.find("nuclivo calc: stock.csv line 8: 4 fields where the header has 7\n"), std::string::npos);
+    const CalcRun missing = runCalcBinary(dir.path, {"--inventory", "none.csv"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.errors, "nuclivo calc: cannot read none.csv\n");
+}
+
+}  // namespace

@@ -1,0 +1,18 @@
+#pragma once
+// Runs the real binary as `nuclivo calc ...` and keeps what it wrote.
+#include <string>
+#include <vector>
+
+#include "calc/csv.h"
+
+struct CalcRun {
+    int status = -1;
+    std::string output;  // standard output
+    std::string errors;  // standard error
+};
+
+// Runs `nuclivo calc <arguments>` in `directory`, standard input empty.
+CalcRun runCalcBinary(const std::string& directory, const std::vector<std::string>& arguments);
+
+// The records of a CSV text.
+std::vector<std::vector<std::string>> csvRecords(const std::string& text);
