@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -60,6 +62,7 @@ struct Shape {
 struct GridTables {
     int height = 0;
     Bits all = 0, leftColumn = 0, rightColumn = 0;
+    Bits insertMark = 0;                                      // the glyph the line editor draws by exclusive-or
     std::unordered_map<Bits, std::uint8_t, BitsHash> glyphs;  // pattern -> preferred code
     std::vector<Shape> shapes;
     std::unordered_map<Bits, char32_t, BitsHash> boxLines;  // pattern -> box character
@@ -141,7 +144,9 @@ struct ShapeRule {
 int eighths(int count, int height) { return (count * height + 4) / 8; }
 bool upper(int y, int height) { return y < height / 2; }
 
-// Block elements and quadrants in the order ties are settled.
+// Block elements and quadrants in the order ties are settled: first those
+// of code page 437.
+constexpr std::size_t CodePageShapes = 3;
 const ShapeRule shapeRules[] = {
     {U' ', [](int, int, int) { return false; }},
     {U'\u2580', [](int, int y, int h) { return upper(y, h); }},
@@ -220,8 +225,10 @@ void addBoxLines(GridTables& grid) {
 }
 
 template <std::size_t Height>
-void buildGrid(GridTables& grid, const std::array<std::array<std::uint8_t, Height>, 256>& glyphs) {
+void buildGrid(GridTables& grid, const std::array<std::array<std::uint8_t, Height>, 256>& glyphs,
+               bool codePageBlocksOnly) {
     grid.height = static_cast<int>(Height);
+    grid.insertMark = glyphBits(glyphs[220]);
     grid.all = (Bits(1) << (8 * grid.height)) - 1;
     for (int row = 0; row < grid.height; ++row) {
         grid.leftColumn |= Bits(0x80) << (8 * row);
@@ -232,7 +239,8 @@ void buildGrid(GridTables& grid, const std::array<std::array<std::uint8_t, Heigh
     std::sort(codes.begin(), codes.end(), [](int a, int b) { return preference(a) < preference(b); });
     for (int code : codes)
         grid.glyphs.emplace(glyphBits(glyphs[static_cast<std::size_t>(code)]), static_cast<std::uint8_t>(code));
-    for (const ShapeRule& rule : shapeRules) {
+    const std::size_t shapeCount = codePageBlocksOnly ? CodePageShapes : std::size(shapeRules);
+    for (const ShapeRule& rule : std::span(shapeRules, shapeCount)) {
         Bits bits = 0;
         for (int y = 0; y < grid.height; ++y)
             for (int x = 0; x < 8; ++x)
@@ -246,6 +254,7 @@ void buildGrid(GridTables& grid, const std::array<std::array<std::uint8_t, Heigh
 struct CellTables {
     Font font;  // the font these were built from
     GridTables grid8, grid14;
+    GridTables codePageGrid8, codePageGrid14;  // approximations with code page 437's blocks only
 };
 
 // Built once for the font in use (rebuilt should another font come).
@@ -254,8 +263,10 @@ CellTables& tablesFor(const Font& font) {
     if (!tables || std::memcmp(&tables->font, &font, sizeof(Font)) != 0) {
         tables = std::make_unique<CellTables>();
         tables->font = font;
-        buildGrid(tables->grid8, font.glyph8);
-        buildGrid(tables->grid14, font.glyph14);
+        buildGrid(tables->grid8, font.glyph8, false);
+        buildGrid(tables->grid14, font.glyph14, false);
+        buildGrid(tables->codePageGrid8, font.glyph8, true);
+        buildGrid(tables->codePageGrid14, font.glyph14, true);
     }
     return *tables;
 }
@@ -312,8 +323,28 @@ std::array<std::uint8_t, 16> seenColours(const Console& console) {
     return seen;
 }
 
+// A glyph in one colour on another with the insert mark drawn over it by
+// exclusive-or: the pixels of the glyph's colour are the glyph's and the
+// mark's that are not both.
+std::optional<CellLook> underInsertMark(const GridTables& grid, Bits second, std::uint8_t fg, std::uint8_t bg) {
+    struct Reading {
+        Bits pattern;
+        std::uint8_t foreground, background;
+    };
+    const Reading readings[] = {{second, fg, bg}, {grid.all & ~second, bg, fg}};
+    const bool onColourZeroFirst = fg == 0;  // text is drawn on colour 0
+    for (int i = 0; i < 2; ++i) {
+        const Reading& reading = readings[onColourZeroFirst ? 1 - i : i];
+        const Bits glyph = reading.pattern ^ grid.insertMark;
+        if (!glyph) continue;  // the mark on a blank is the mark
+        if (const auto found = grid.glyphs.find(glyph); found != grid.glyphs.end())
+            return CellLook{cp437ToUnicode(found->second), reading.foreground, reading.background, true};
+    }
+    return std::nullopt;
+}
+
 CellLook classify(const Console& console, const std::array<std::uint8_t, 16>& seen, GridTables& grid, int row,
-                  int column) {
+                  int column, bool insertMarkUnderlined) {
     const auto height = static_cast<std::size_t>(grid.height);
     const std::uint8_t* pixels = &console.pixels[pixelIndex(column * 8, row * grid.height)];
     // Most cells hold one colour number: settle those before anything else.
@@ -383,6 +414,8 @@ CellLook classify(const Console& console, const std::array<std::uint8_t, 16>& se
                                              (a != 0 && preference(inFirst->second) < preference(inSecond->second)));
         if (useFirst) return CellLook{cp437ToUnicode(inFirst->second), bg, fg};
         if (inSecond != grid.glyphs.end()) return CellLook{cp437ToUnicode(inSecond->second), fg, bg};
+        if (insertMarkUnderlined)
+            if (const auto marked = underInsertMark(grid, second, fg, bg)) return *marked;
     }
     if (const auto line = grid.boxLines.find(second); line != grid.boxLines.end())
         return CellLook{line->second, fg, bg};
@@ -392,9 +425,10 @@ CellLook classify(const Console& console, const std::array<std::uint8_t, 16>& se
     return choice.foregroundIsSecond ? CellLook{symbol, fg, bg} : CellLook{symbol, bg, fg};
 }
 
-GridTables& gridFor(const Console& console) {
+GridTables& gridFor(const Console& console, CellReading reading) {
     static const Font noFont{};  // a console without a font has only blocks
     CellTables& tables = tablesFor(console.font ? *console.font : noFont);
+    if (reading.codePageBlocksOnly) return cellHeight(console) == 14 ? tables.codePageGrid14 : tables.codePageGrid8;
     return cellHeight(console) == 14 ? tables.grid14 : tables.grid8;
 }
 
@@ -402,18 +436,19 @@ GridTables& gridFor(const Console& console) {
 
 int cellGridRows(const Console& console) { return console.textRows; }
 
-CellLook classifyCell(const Console& console, int row, int column) {
-    return classify(console, seenColours(console), gridFor(console), row, column);
+CellLook classifyCell(const Console& console, int row, int column, CellReading reading) {
+    return classify(console, seenColours(console), gridFor(console, reading), row, column,
+                    reading.insertMarkUnderlined);
 }
 
-std::vector<CellLook> classifyFrame(const Console& console) {
-    GridTables& grid = gridFor(console);
+std::vector<CellLook> classifyFrame(const Console& console, CellReading reading) {
+    GridTables& grid = gridFor(console, reading);
     const std::array<std::uint8_t, 16> seen = seenColours(console);
     const int rows = cellGridRows(console);
     std::vector<CellLook> cells;
     cells.reserve(static_cast<std::size_t>(rows) * TextColumns);
     for (int row = 0; row < rows; ++row)
         for (int column = 0; column < TextColumns; ++column)
-            cells.push_back(classify(console, seen, grid, row, column));
+            cells.push_back(classify(console, seen, grid, row, column, reading.insertMarkUnderlined));
     return cells;
 }

@@ -11,9 +11,21 @@ struct CellLook {
     char32_t symbol = U' ';
     std::uint8_t foreground = 0;  // colour numbers
     std::uint8_t background = 0;
+    bool underlined = false;  // a glyph under the insert mark (CellReading)
+};
+
+// How cells are read for where they are shown; the defaults give what the
+// pixels look like, as the snapshots' text has it.
+struct CellReading {
+    // Approximations only with code page 437's blocks and lines: the Linux
+    // console's fonts have none of the other block elements.
+    bool codePageBlocksOnly = false;
+    // A glyph under the line editor's insert mark (the lower half block by
+    // exclusive-or) as the glyph underlined, not the blocks the two make.
+    bool insertMarkUnderlined = false;
 };
 
 // Rows of cells on the grid (cellHeight, console.h, gives their height).
 int cellGridRows(const Console& console);
-CellLook classifyCell(const Console& console, int row, int column);  // from 0
-std::vector<CellLook> classifyFrame(const Console& console);         // row by row
+CellLook classifyCell(const Console& console, int row, int column, CellReading reading = {});  // from 0
+std::vector<CellLook> classifyFrame(const Console& console, CellReading reading = {});         // row by row

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 
 #include "console/console.h"
@@ -76,6 +78,57 @@ TEST(Cells, TrianglesAndArrowsReadApart) {
             drawGlyph(console, 1, column, test.code, 7, 0);
             expectLook(classifyCell(console, 1, column++), test.symbol, 7, 0);
         }
+    }
+}
+
+// The line editor's marks drawn by exclusive-or over a letter: the
+// overwrite mark inverts it; the insert mark leaves blocks, or, read for the
+// terminal, the letter underlined.
+TEST(Cells, ALetterUnderTheInsertMark) {
+    for (Console console : {makeGraphicsConsole(), makeTestConsole()}) {
+        console.foreground = 7;
+        drawGlyph(console, 3, 1, 'a', 7, 0);
+        xorCharacter(console, 4, 2, 220);
+        EXPECT_NE(utf8(classifyCell(console, 3, 1).symbol), "a");
+        EXPECT_FALSE(classifyCell(console, 3, 1).underlined);
+        const CellLook marked = classifyCell(console, 3, 1, {.insertMarkUnderlined = true});
+        expectLook(marked, "a", 7, 0);
+        EXPECT_TRUE(marked.underlined);
+        // The mark on a blank is the mark.
+        xorCharacter(console, 4, 3, 220);
+        expectLook(classifyCell(console, 3, 2, {.insertMarkUnderlined = true}), "▄", 7, 0);
+        EXPECT_FALSE(classifyCell(console, 3, 2, {.insertMarkUnderlined = true}).underlined);
+        // The overwrite mark: the letter in inverse colours, read either way.
+        drawGlyph(console, 3, 4, 'W', 7, 0);
+        xorCharacter(console, 4, 5, 219);
+        expectLook(classifyCell(console, 3, 4, {.insertMarkUnderlined = true}), "W", 0, 7);
+    }
+}
+
+// For the Linux console: whatever the pixels, a symbol its fonts have.
+TEST(Cells, CodePageBlocksOnlyGiveCodePageSymbols) {
+    for (Console console : {makeGraphicsConsole(), makeTestConsole()}) {
+        const int height = cellHeight(console);
+        int column = 0;
+        std::set<char32_t> symbols;
+        for (int shape = 0; shape < 40; ++shape, ++column) {
+            // Quadrants, bands, thin lines, and a diagonal.
+            paintCell(console, 2, column, [&](int x, int y) {
+                switch (shape % 5) {
+                case 0: return (x < 4) == (y < height / 2) ? 3 : 0;
+                case 1: return y >= height - 1 - shape / 5 ? 3 : 0;
+                case 2: return x < 1 + shape / 5 ? 3 : 0;
+                case 3: return x == y * 8 / height ? 3 : 0;
+                default: return (x >= 4 && y < height / 2) || y == shape / 5 ? 3 : 0;
+                }
+            });
+            const char32_t wide = classifyCell(console, 2, column).symbol;
+            const char32_t narrow = classifyCell(console, 2, column, {.codePageBlocksOnly = true}).symbol;
+            symbols.insert(wide);
+            EXPECT_TRUE(narrow == U' ' || unicodeToCp437(narrow) >= 0) << utf8(narrow) << " shape " << shape;
+        }
+        // The full set does use the other block elements for these.
+        EXPECT_TRUE(std::any_of(symbols.begin(), symbols.end(), [](char32_t s) { return unicodeToCp437(s) < 0; }));
     }
 }
 
