@@ -1,12 +1,16 @@
 // One record line of the log through printList: drawn on the screen, and
-// written to a file (the null device, so only formatting and the buffer count).
+// written to a file (a temporary one, emptied now and then so that it stays
+// in the page cache: formatting, the buffer and its writes count).
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
 
 #include <vector>
 
 #include "bench/benchconsole.h"
 #include "console/console.h"
 #include "system/files.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -33,8 +37,13 @@ BENCHMARK(printLineToScreen);
 
 void printLineToFile(benchmark::State& state) {
     Console console;
-    TextFile* file = openForOutput("/dev/null");
-    for (auto _ : state) printList(console, OutputChannel{file}, recordLine());
+    const TempDirectory dir;
+    TextFile* file = openForOutput(dir.path + "/log.dat");  // the file layer takes no device
+    std::size_t lines = 0;
+    for (auto _ : state) {
+        printList(console, OutputChannel{file}, recordLine());
+        if (++lines % 65536 == 0 && ::ftruncate(file->descriptor, 0) == 0) ::lseek(file->descriptor, 0, SEEK_SET);
+    }
     closeFile(file);
 }
 BENCHMARK(printLineToFile);

@@ -19,8 +19,6 @@
 
 namespace {
 
-const std::string ReportTail = " in line No line number in module NUCLIVOS at address ";
-
 // Every entry under `path` with its bytes (a link as what it names, any
 // other entry but a regular file as its type), read without opening
 // anything that could block.

@@ -55,6 +55,9 @@ private:
     void drainOutput();
 };
 
+// The failure report's text after its message.
+inline const std::string ReportTail = " in line No line number in module NUCLIVOS at address ";
+
 // Runs to the end with `keys` as the whole input.
 Finished runWithKeys(const Launch& launch, const std::string& keys);
 

@@ -71,6 +71,27 @@ TEST_F(BatchInput, DecodesWhatIsTypedAndStopsAtTheEnd) {
     EXPECT_TRUE(breakRequested());  // a key was needed and none can come
 }
 
+TEST_F(BatchInput, ReadsAheadOfTheProgramOnlySoFarAndLosesNoKey) {
+    std::string typed;
+    for (int i = 0; i < 40000; ++i) typed += static_cast<char>('a' + i % 26);
+    type(typed);
+    endInput();
+    const std::unique_ptr<Display> display = makeBatchDisplay();
+    Console console = makeTestConsole();
+    std::string taken;
+    // The program takes a few keys at a time, gathering more between them.
+    while (!breakRequested()) {
+        display->collectKeys(console, console.keys.empty() ? -1 : 0);
+        ASSERT_LE(console.keys.size(), 8192u) << "read ahead with " << taken.size() << " keys taken";
+        for (int i = 0; i < 1000 && !console.keys.empty(); ++i) {
+            taken += static_cast<char>(console.keys.front().character);
+            console.keys.pop_front();
+        }
+    }
+    EXPECT_EQ(taken.size(), typed.size());
+    EXPECT_EQ(taken, typed);
+}
+
 void breakOnSignal(int) { requestBreak(); }
 
 TEST_F(BatchInput, CtrlBreakEndsAWaitForInput) {
