@@ -14,7 +14,9 @@
 // expanded into all its decimal digits, and a scanned decimal is scaled by an
 // exact power of ten, so every rounding happens once, where it is meant to.
 
-static_assert(std::numeric_limits<long double>::digits == 64, "the scanned product is rounded to a 64-bit significand");
+// The scanned product is rounded to a 64-bit significand, then held in a
+// long double: x87's extended format, or binary128 on WebAssembly.
+static_assert(std::numeric_limits<long double>::digits >= 64, "a 64-bit significand is held exactly");
 
 namespace {
 

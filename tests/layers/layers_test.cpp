@@ -36,9 +36,10 @@ const std::map<std::string, std::set<std::string>>& layers() {
         {"frontends/batch", with({"frontends/shared", "frontends/batch"})},
         {"frontends/terminal", with({"frontends/shared", "frontends/terminal"})},
         {"frontends/window", with({"frontends/shared", "frontends/window"})},
+        {"frontends/web", with({"frontends/shared", "frontends/web"})},
         {"calc", with({"sessionlog", "decay", "frontends/shared", "frontends/snapshots", "calc"})},
         {"main", with({"sessionlog", "help", "decay", "app", "frontends/shared", "frontends/snapshots",
-                       "frontends/batch", "frontends/terminal", "frontends/window", "calc"})},
+                       "frontends/batch", "frontends/terminal", "frontends/window", "frontends/web", "calc"})},
     };
     return table;
 }

@@ -1,0 +1,185 @@
+// The page's side of the web front end (web.cpp), run before the program:
+// the canvas, the key events, the waits, the beep, and the program's files,
+// which live in the browser's localStorage so that a reload keeps them.
+Module.nuclivo = (() => {
+  const storagePrefix = 'nuclivo/';
+  const canvas = document.getElementById('screen');
+  const context = canvas.getContext('2d');
+  const notes = document.getElementById('notes');
+  const beepHz = 800;
+  const beepSeconds = 0.2;
+
+  let started = false;
+  let ended = false;
+  // The program's wait in progress: woken by any key event, or only by Ctrl+Break.
+  let waiting = null;
+  let storage = null;
+  let scratchLog = '';
+  const storedVersions = new Map(); // file name -> the version last stored
+  let audio = null;
+  let beepEnds = 0;
+
+  const note = (...parts) => {
+    const line = document.createElement('div');
+    line.append(...parts);
+    notes.append(line);
+    return line;
+  };
+
+  // Bytes as a string of characters 0 to 255, which localStorage keeps.
+  const bytesToText = (bytes) => {
+    let text = '';
+    for (let at = 0; at < bytes.length; at += 8192)
+      text += String.fromCharCode.apply(null, bytes.subarray(at, at + 8192));
+    return text;
+  };
+  const textToBytes = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
+
+  const fileLink = (name, bytes, label) => {
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+    link.download = name;
+    link.textContent = label;
+    return link;
+  };
+
+  // Plain files of the program's directory, each with its version: a new
+  // inode, size or time means new contents.
+  const programFiles = () => {
+    const files = new Map();
+    for (const name of FS.readdir('.')) {
+      const status = FS.stat(name);
+      if (FS.isFile(status.mode)) files.set(name, `${status.ino}:${status.size}:${status.mtime.getTime()}`);
+    }
+    return files;
+  };
+
+  const wake = (forBreak) => {
+    if (waiting && (waiting.onAnyKey || forBreak)) waiting.resolve();
+  };
+  const wait = (milliseconds, onAnyKey) =>
+    new Promise((resolve) => {
+      const timer = milliseconds >= 0 ? setTimeout(() => waiting.resolve(), milliseconds) : null;
+      waiting = {
+        onAnyKey,
+        resolve: () => {
+          clearTimeout(timer);
+          waiting = null;
+          resolve();
+        },
+      };
+    });
+
+  const modifiersOf = (event) =>
+    (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) | (event.metaKey ? 8 : 0) |
+    (event.getModifierState('AltGraph') ? 16 : 0);
+
+  addEventListener('keydown', (event) => {
+    if (!started || ended || event.isComposing) return;
+    const characters = [...event.key];
+    const typed = characters.length === 1 ? characters[0].codePointAt(0) : 0;
+    const stack = stackSave();
+    const code = stackAlloc(event.code.length * 4 + 1);
+    stringToUTF8(event.code, code, event.code.length * 4 + 1);
+    const meaning = Module._nuclivoKeyDown(code, typed, modifiersOf(event));
+    stackRestore(stack);
+    if (meaning === 0) return;
+    event.preventDefault();
+    wake(meaning === 2);
+  });
+
+  Module.preRun = Module.preRun || [];
+  Module.preRun.push(() => {
+    // The program's directory, with the files the last sessions left.
+    FS.mkdir('/session');
+    FS.chdir('/session');
+    try {
+      storage = localStorage;
+      for (let i = 0; i < storage.length; ++i) {
+        const key = storage.key(i);
+        if (key.startsWith(storagePrefix))
+          FS.writeFile(key.slice(storagePrefix.length), textToBytes(storage.getItem(key)));
+      }
+      programFiles().forEach((version, name) => storedVersions.set(name, version));
+    } catch (error) {
+      storage = null;
+      note('This browser keeps no files for the page: a reload loses the session log.');
+    }
+  });
+  Module.onRuntimeInitialized = () => {
+    started = true;
+  };
+
+  return {
+    showFrame(rgba, width, height) {
+      context.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
+    },
+    keyEvent: (timeoutMs) => wait(timeoutMs, true),
+    sleep: (milliseconds) => wait(milliseconds, false),
+
+    beep() {
+      try {
+        audio = audio || new AudioContext();
+        const start = audio.currentTime;
+        if (start < beepEnds) return; // one beep at a time
+        beepEnds = start + beepSeconds;
+        const tone = audio.createOscillator();
+        const level = audio.createGain();
+        tone.type = 'square';
+        tone.frequency.value = beepHz;
+        // 5 ms at each end, against clicks.
+        level.gain.setValueAtTime(0, start);
+        level.gain.linearRampToValueAtTime(0.1, start + 0.005);
+        level.gain.setValueAtTime(0.1, beepEnds - 0.005);
+        level.gain.linearRampToValueAtTime(0, beepEnds);
+        tone.connect(level).connect(audio.destination);
+        tone.start(start);
+        tone.stop(beepEnds);
+      } catch (error) {
+        // No sound on this page: the beep is silent.
+      }
+    },
+
+    // Stores what changed in the program's directory; a changed file but the
+    // scratch log is a save, and is downloaded.
+    storeFiles() {
+      const files = programFiles();
+      files.forEach((version, name) => {
+        if (storedVersions.get(name) === version) return;
+        storedVersions.set(name, version);
+        const bytes = FS.readFile(name);
+        if (storage) {
+          try {
+            storage.setItem(storagePrefix + name, bytesToText(bytes));
+          } catch (error) {
+            note(`The browser's storage for the page is full: ${name} is not kept for a reload.`);
+          }
+        }
+        if (name === scratchLog) return;
+        const link = fileLink(name, bytes, name);
+        note('Saved ', link, ' (downloaded).');
+        link.click();
+      });
+      for (const name of [...storedVersions.keys()]) {
+        if (files.has(name)) continue;
+        storedVersions.delete(name);
+        if (storage) storage.removeItem(storagePrefix + name);
+      }
+    },
+
+    offerPreviousLog(name) {
+      scratchLog = name;
+      if (!FS.analyzePath(name).exists) return;
+      note('The last session\u2019s log: ', fileLink(name, FS.readFile(name), name));
+    },
+
+    sessionEnded(failure) {
+      ended = true;
+      const again = document.createElement('a');
+      again.href = '';
+      again.textContent = 'Start a new session';
+      note(failure ? `NUCLIVO stopped: ${failure}. ` : 'The session has ended. ', again);
+      document.body.classList.add('ended');
+    },
+  };
+})();
