@@ -90,16 +90,19 @@ int runOne(const Options& options) {
     if (options.unit.size() > MaxUnitLength)
         throw UsageError("--unit: longer than " + std::to_string(MaxUnitLength) + " characters");
     const float period = periodDays(options);
-    const OutputFormat format = outputFormat(options.format);
-    const DecayRecord result = calculate(halfLife, activity, options.unit, period);
-    if (options.every.empty()) {
-        writeResult(std::cout, format, result);
-    } else {
+    std::vector<float> days;
+    if (!options.every.empty()) {
         const float step = readOption("--every", readNumberText(options.every));
         if (!(step > 0)) throw UsageError("--every: the step must be above 0");
-        const std::vector<float> days = tableDays(period, step);
+        days = tableDays(period, step);
         if (days.empty())
             throw UsageError("--every: more than " + std::to_string(MaxTableRows) + " rows up to the period");
+    }
+    const OutputFormat format = outputFormat(options.format);
+    const DecayRecord result = calculate(halfLife, activity, options.unit, period);
+    if (days.empty()) {
+        writeResult(std::cout, format, result);
+    } else {
         std::vector<DecayRecord> rows;
         rows.reserve(days.size());
         for (const float day : days) rows.push_back(calculate(halfLife, activity, options.unit, day));
@@ -164,8 +167,11 @@ int runCalc(int argc, char** argv) {
     } catch (const UsageError& error) {
         std::cerr << "nuclivo calc: " << error.what() << '\n' << Usage;
         return 2;
-    } catch (const std::exception& error) {
+    } catch (const CalcFailure& error) {
         std::cerr << "nuclivo calc: " << error.what() << '\n';
+        return 1;
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << '\n';  // the font's or the picture's, which name the program
         return 1;
     } catch (const RunError& error) {
         std::cerr << "nuclivo calc: " << error.message << '\n';

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "calc/output.h"
 #include "console/arcs.h"
@@ -172,5 +173,9 @@ void writeDecayPlot(const DecayRecord& result, const std::string& path) {
     Console console;
     initConsole(console, &font, nullptr);
     drawDecayPlot(console, result);
-    writeFramePng(console, path);
+    try {
+        writeFramePng(console, path);
+    } catch (const std::runtime_error&) {
+        throw std::runtime_error("nuclivo calc: cannot write the plot " + path);
+    }
 }

@@ -31,5 +31,6 @@ constexpr int InkColour = 8;    // dark grey: axes and labels
 // Draws the plot of `result` on a console with a font and no display.
 void drawDecayPlot(Console& console, const DecayRecord& result);
 // Draws it with the console font and writes it to `path`; throws
-// std::runtime_error when the font cannot be read or the file not written.
+// std::runtime_error, its message naming the program, when the font cannot
+// be read or the file not written.
 void writeDecayPlot(const DecayRecord& result, const std::string& path);

@@ -186,6 +186,11 @@ TEST(CalcTable, TextAndJsonHaveALineAndAnObjectARow) {
     EXPECT_EQ(json[3]["remaining_exact"].get<double>(), 50.00345);
 }
 
+TEST(CalcTable, IsCheckedBeforeAnyCalculation) {
+    const CalcRun run = calc({"--isotope", "p", "--activity", "0", "--days", "1", "--every", "0"});
+    EXPECT_EQ(run.status, 2) << "a usage error, not the activity's missing result";
+}
+
 TEST(CalcTable, ARowWithoutAResultFailsTheTable) {
     const CalcRun run = calc({"--isotope", "p", "--activity", "100", "--days=-10000", "--every", "5000"});
     EXPECT_EQ(run.status, 1);
