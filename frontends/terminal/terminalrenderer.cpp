@@ -1,6 +1,7 @@
 #include "frontends/terminal/terminalrenderer.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "console/console.h"         // for displayValueRgb
 #include "frontends/shared/cp437.h"  // for appendUtf8
@@ -60,15 +61,89 @@ std::string cursorMove(const TerminalScreen& screen, int row, int column) {
     return best;
 }
 
-void appendRgb(std::string& out, std::uint32_t rgb) {
-    out += std::to_string(rgb >> 16 & 0xFF) + ';' + std::to_string(rgb >> 8 & 0xFF) + ';' + std::to_string(rgb & 0xFF);
+int channel(std::uint32_t rgb, int shift) { return static_cast<int>(rgb >> shift & 0xFF); }
+
+int distanceSquared(std::uint32_t a, std::uint32_t b) {
+    int total = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        total += (channel(a, shift) - channel(b, shift)) * (channel(a, shift) - channel(b, shift));
+    return total;
+}
+
+// The nearest of xterm's 256 colours past the first 16 (which each terminal
+// sets as it likes): the 6 x 6 x 6 cube and the 24 greys.
+int nearest256(std::uint32_t rgb) {
+    static constexpr int levels[] = {0, 95, 135, 175, 215, 255};
+    const auto nearestLevel = [](int value) {
+        int best = 0;
+        for (int i = 1; i < 6; ++i)
+            if (std::abs(levels[i] - value) < std::abs(levels[best] - value)) best = i;
+        return best;
+    };
+    const int r = nearestLevel(channel(rgb, 16)), g = nearestLevel(channel(rgb, 8)), b = nearestLevel(channel(rgb, 0));
+    const auto level = [](int i) { return static_cast<std::uint32_t>(levels[i]); };
+    int best = 16 + 36 * r + 6 * g + b;
+    int bestDistance = distanceSquared(rgb, level(r) << 16 | level(g) << 8 | level(b));
+    for (int grey = 0; grey < 24; ++grey) {
+        const auto value = static_cast<std::uint32_t>(8 + 10 * grey);
+        if (const int d = distanceSquared(rgb, value << 16 | value << 8 | value); d < bestDistance) {
+            bestDistance = d;
+            best = 232 + grey;
+        }
+    }
+    return best;
+}
+
+// The Linux console's colours in the order of their codes (30..37, bright
+// ones with bold), as its default palette shows them.
+constexpr std::uint32_t consoleColours[16] = {0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA,
+                                              0x00AAAA, 0xAAAAAA, 0x555555, 0xFF5555, 0x55FF55, 0xFFFF55,
+                                              0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF};
+
+// Backgrounds have only the first 8.
+int nearestConsoleColour(std::uint32_t rgb, bool background) {
+    int best = 0;
+    for (int i = 1; i < (background ? 8 : 16); ++i)
+        if (distanceSquared(rgb, consoleColours[i]) < distanceSquared(rgb, consoleColours[best])) best = i;
+    return best;
+}
+
+// The parameters of an SGR that sets the colour.
+void appendColour(std::string& out, TerminalColours colours, std::uint32_t rgb, bool background) {
+    switch (colours) {
+    case TerminalColours::TrueColour:
+        out += background ? "48;2;" : "38;2;";
+        out += std::to_string(channel(rgb, 16)) + ';' + std::to_string(channel(rgb, 8)) + ';' +
+               std::to_string(channel(rgb, 0));
+        return;
+    case TerminalColours::Palette256: out += (background ? "48;5;" : "38;5;") + std::to_string(nearest256(rgb)); return;
+    case TerminalColours::Console16: {
+        const int colour = nearestConsoleColour(rgb, background);
+        if (background)
+            out += "4" + std::to_string(colour);
+        else
+            out += (colour >= 8 ? "1;3" : "22;3") + std::to_string(colour % 8);
+        return;
+    }
+    }
+}
+
+// Whether a colour can be a background: on the Linux console the bright
+// ones cannot, and a cell of such a colour is a full block in it.
+bool showsAsBackground(const TerminalScreen& screen, std::uint32_t colour) {
+    return screen.colours != TerminalColours::Console16 || nearestConsoleColour(colour, false) < 8;
+}
+
+// A one-colour cell sent as a space on its background.
+bool isBlank(const TerminalScreen& screen, const TerminalCell& cell) {
+    return isSolid(cell) && showsAsBackground(screen, cell.background);
 }
 
 // The cell in the colours already in force: a one-colour cell is a space on
 // the background, or a full block in the foreground.
 bool appendInCurrentColours(const TerminalScreen& screen, const TerminalCell& cell, std::string& out) {
     if (isSolid(cell)) {
-        if (screen.backgroundKnown && screen.background == cell.background) {
+        if (isBlank(screen, cell) && screen.backgroundKnown && screen.background == cell.background) {
             out += ' ';
             return true;
         }
@@ -78,7 +153,7 @@ bool appendInCurrentColours(const TerminalScreen& screen, const TerminalCell& ce
         }
         return false;
     }
-    if (screen.foregroundKnown && screen.backgroundKnown && screen.foreground == cell.foreground &&
+    if (!cell.underlined && screen.foregroundKnown && screen.backgroundKnown && screen.foreground == cell.foreground &&
         screen.background == cell.background) {
         appendUtf8(out, cell.symbol);
         return true;
@@ -98,31 +173,34 @@ void appendCell(TerminalScreen& screen, const std::vector<TerminalCell>& frame, 
     const TerminalCell& cell = frame[index];
     // A run of one colour is sent as spaces on that background, so that the
     // terminal's text reads as blanks; a short one may use the full block.
-    const bool blanksOnBackground = isSolid(cell) &&
-                                    !(screen.backgroundKnown && screen.background == cell.background) &&
+    const bool blank = isBlank(screen, cell);
+    const bool blanksOnBackground = blank && !(screen.backgroundKnown && screen.background == cell.background) &&
                                     runLength(screen, frame, index) >= MinBlankRun;
     if (!blanksOnBackground && appendInCurrentColours(screen, cell, out)) return;
-    const bool setForeground = !isSolid(cell) && !(screen.foregroundKnown && screen.foreground == cell.foreground);
-    const bool setBackground = !(screen.backgroundKnown && screen.background == cell.background);
-    out += "\x1b[";
+    const bool block = isSolid(cell) && !blank;
+    const std::uint32_t foreground = block ? cell.background : cell.foreground;
+    const bool setForeground = !blank && !(screen.foregroundKnown && screen.foreground == foreground);
+    const bool setBackground = !block && !(screen.backgroundKnown && screen.background == cell.background);
+    std::string codes = cell.underlined ? "4" : "";
     if (setForeground) {
-        out += "38;2;";
-        appendRgb(out, cell.foreground);
-        if (setBackground) out += ';';
+        if (!codes.empty()) codes += ';';
+        appendColour(codes, screen.colours, foreground, false);
         screen.foregroundKnown = true;
-        screen.foreground = cell.foreground;
+        screen.foreground = foreground;
     }
     if (setBackground) {
-        out += "48;2;";
-        appendRgb(out, cell.background);
+        if (!codes.empty()) codes += ';';
+        appendColour(codes, screen.colours, cell.background, true);
         screen.backgroundKnown = true;
         screen.background = cell.background;
     }
-    out += 'm';
-    if (isSolid(cell))
+    out += "\x1b[" + codes + 'm';
+    if (blank)
         out += ' ';
     else
-        appendUtf8(out, cell.symbol);
+        appendUtf8(out, block ? FullBlock : cell.symbol);
+    // Underlining stays on this one cell: erases and other cells go without it.
+    if (cell.underlined) out += "\x1b[24m";
 }
 
 // Moves to (row, column), or rewrites the unchanged cells before it on the
@@ -201,8 +279,8 @@ void scrollIfCheaper(TerminalScreen& screen, const std::vector<TerminalCell>& fr
 // the current background colour).
 void setBackground(TerminalScreen& screen, std::uint32_t colour, std::string& out) {
     if (screen.backgroundKnown && screen.background == colour) return;
-    out += "\x1b[48;2;";
-    appendRgb(out, colour);
+    out += "\x1b[";
+    appendColour(out, screen.colours, colour, true);
     out += 'm';
     screen.backgroundKnown = true;
     screen.background = colour;
@@ -213,7 +291,7 @@ void setBackground(TerminalScreen& screen, std::uint32_t colour, std::string& ou
 void eraseScreenIfCheaper(TerminalScreen& screen, const std::vector<TerminalCell>& frame, std::string& out) {
     std::vector<std::pair<std::uint32_t, int>> counts;  // damaged one-colour cells per colour
     for (std::size_t i = 0; i < frame.size(); ++i) {
-        if (screen.cells[i] == frame[i] || !isSolid(frame[i])) continue;
+        if (screen.cells[i] == frame[i] || !isBlank(screen, frame[i])) continue;
         auto found =
             std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == frame[i].background; });
         if (found == counts.end())
@@ -238,7 +316,7 @@ void eraseScreenIfCheaper(TerminalScreen& screen, const std::vector<TerminalCell
 // than sending it. The cursor stays.
 bool eraseRun(TerminalScreen& screen, const std::vector<TerminalCell>& frame, std::size_t index, std::string& out) {
     const TerminalCell& cell = frame[index];
-    if (!isSolid(cell)) return false;
+    if (!isBlank(screen, cell)) return false;
     const std::size_t rowEnd = (index / TerminalColumns + 1) * TerminalColumns;
     std::size_t end = index;
     int damaged = 0;
@@ -257,14 +335,18 @@ bool eraseRun(TerminalScreen& screen, const std::vector<TerminalCell>& frame, st
 
 }  // namespace
 
-void forgetScreen(TerminalScreen& screen) { screen = TerminalScreen{}; }
+void forgetScreen(TerminalScreen& screen) {
+    const TerminalColours colours = screen.colours;
+    screen = TerminalScreen{};
+    screen.colours = colours;
+}
 
 TerminalCell resolveCell(const CellLook& look, const std::array<std::uint32_t, 16>& paletteRgb) {
     const std::uint32_t foreground = paletteRgb[look.foreground & 15];
     const std::uint32_t background = paletteRgb[look.background & 15];
     if (look.symbol == U' ' || foreground == background) return {U' ', background, background};
     if (look.symbol == FullBlock) return {U' ', foreground, foreground};
-    return {look.symbol, foreground, background};
+    return {look.symbol, foreground, background, look.underlined};
 }
 
 std::vector<TerminalCell> terminalFrame(const std::vector<CellLook>& looks,

@@ -19,11 +19,17 @@ struct TerminalCell {
     char32_t symbol = 0;           // 0: not known to be on the terminal
     std::uint32_t foreground = 0;  // 0xRRGGBB
     std::uint32_t background = 0;
+    bool underlined = false;
     bool operator==(const TerminalCell&) const = default;
 };
 
+// The colours a terminal takes: 24-bit, the 256 of xterm's palette (the
+// nearest is sent), or the Linux console's 16 (8 of them as backgrounds).
+enum class TerminalColours { TrueColour, Palette256, Console16 };
+
 // What the renderer has put on the terminal so far.
 struct TerminalScreen {
+    TerminalColours colours = TerminalColours::TrueColour;  // kept by forgetScreen
     int rows = 0;                     // 0: nothing known; the next frame clears and sends every cell
     std::vector<TerminalCell> cells;  // rows x 80
     int cursorRow = -1;               // from 0; -1 unknown
@@ -35,7 +41,8 @@ struct TerminalScreen {
 // The text grid, one terminal cell a column.
 constexpr int TerminalColumns = TextColumns;
 
-// After anything else was written to the terminal (a notice, a resize).
+// After anything else was written to the terminal (a notice, a resize):
+// nothing is known of it but the colours it takes.
 void forgetScreen(TerminalScreen& screen);
 
 // The cell a classified look shows through the palette (RGB per colour number).

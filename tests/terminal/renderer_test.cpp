@@ -146,6 +146,56 @@ TEST(TerminalRenderer, AScrolledTextWindowIsMovedByTheTerminal) {
     EXPECT_EQ(screen.cells, middle);
 }
 
+struct ColoursCase {
+    const char* name;
+    TerminalColours colours;
+    std::string expected;  // between the markers
+};
+
+void PrintTo(const ColoursCase& c, std::ostream* out) { *out << c.name; }
+
+class TerminalColourCodes : public testing::TestWithParam<ColoursCase> {};
+
+// "ok" in white on green, then a cell of bright yellow: the Linux console
+// has no bright backgrounds, so that cell is a full block in it.
+TEST_P(TerminalColourCodes, NameEachColourAsTheTerminalTakesIt) {
+    TerminalScreen screen;
+    screen.colours = GetParam().colours;
+    Frame frame = solidFrame(1, Green);
+    put(frame, 0, 0, U"ok", White, Green);
+    put(frame, 0, 2, U" ", Yellow, Yellow);
+    const std::string sent = renderFrame(screen, frame);
+    const std::string start = Begin + "\x1b[0m\x1b[2J\x1b[H";
+    ASSERT_EQ(sent.substr(0, start.size()), start);
+    EXPECT_EQ(sent.substr(start.size(), GetParam().expected.size()), GetParam().expected);
+    forgetScreen(screen);
+    EXPECT_EQ(screen.colours, GetParam().colours);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Depths, TerminalColourCodes,
+    testing::Values(ColoursCase{"TrueColour", TerminalColours::TrueColour,
+                                "\x1b[38;2;255;255;255;48;2;0;170;0mok\x1b[48;2;255;255;85m "},
+                    ColoursCase{"Palette256", TerminalColours::Palette256, "\x1b[38;5;231;48;5;34mok\x1b[48;5;227m "},
+                    ColoursCase{"Console16", TerminalColours::Console16, "\x1b[1;37;42mok\x1b[1;33m\u2588 "}),
+    caseName);
+
+// The letter under the insert mark: underlined, that cell alone.
+TEST(TerminalRenderer, AnUnderlinedCellEndsItsUnderline) {
+    Frame frame = solidFrame(1, Green);
+    put(frame, 0, 0, U"abc", White, Green);
+    TerminalScreen screen;
+    renderFrame(screen, frame);
+    frame[1].underlined = true;
+    EXPECT_EQ(renderFrame(screen, frame), Begin + "\x1b[2G\x1b[4mb\x1b[24m" + End);
+    // Rewriting the cells before a change may not drop the underline.
+    put(frame, 0, 2, U"d", White, Green);
+    EXPECT_EQ(renderFrame(screen, frame), Begin + "d" + End);
+    frame[1].underlined = false;
+    put(frame, 0, 3, U"e", White, Green);
+    EXPECT_EQ(renderFrame(screen, frame), Begin + "\b\bbde" + End);
+}
+
 TEST(TerminalRenderer, ResolvesCellsThroughThePalette) {
     std::array<std::uint32_t, 16> palette{};
     palette[1] = Blue;
