@@ -31,7 +31,10 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int NeededColumns = 80;
 constexpr int NeededRows = 43;
-constexpr auto EscapeTimeout = std::chrono::milliseconds(50);
+// A lone ESC is the Esc key once this long has passed without the rest of
+// a sequence; ESCDELAY (milliseconds, as curses programs take it) for slow links.
+constexpr auto DefaultEscapeTimeout = std::chrono::milliseconds(100);
+constexpr long LongestEscapeDelayMs = 60000;
 constexpr std::uint8_t CtrlC = 3;
 // Past this many changed cells one pass over the whole frame is cheaper.
 constexpr int WholeFrameCells = 4 * TextColumns;
@@ -43,7 +46,10 @@ const char LeaveSequence[] = "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
 // State the signal handlers use; all of it is safe to touch there.
 volatile std::sig_atomic_t terminalActive = 0;
 volatile std::sig_atomic_t resizePending = 0;
-termios savedModes{};
+volatile std::sig_atomic_t continuePending = 0;
+volatile std::sig_atomic_t stoppedAway = 0;  // set back for a stop (SIGTSTP), to be taken again
+volatile std::sig_atomic_t noticeShown = 0;  // the terminal is too small: the notice shows
+termios savedModes{}, rawModes{};
 bool haveSavedModes = false;
 int wakePipe[2] = {-1, -1};
 
@@ -75,8 +81,17 @@ void wake() {
     errno = saved;
 }
 
+// Ctrl+C is Break; while the notice shows, nothing of the program can be
+// seen, and it ends the run as the notice says.
+void interrupt() {
+    if (noticeShown)
+        requestEnd(SIGINT);
+    else
+        requestBreak();
+}
+
 void onInterrupt(int) {
-    requestBreak();
+    interrupt();
     wake();
 }
 
@@ -97,11 +112,6 @@ void onTerminate(int signalNumber) {
     wake();
 }
 
-void onCrash(int signalNumber) {
-    leaveTerminal(TCSANOW);
-    raiseAgain(signalNumber);
-}
-
 void handle(int signalNumber, void (*handler)(int), int flags) {
     struct sigaction action {};
     action.sa_handler = handler;
@@ -110,10 +120,43 @@ void handle(int signalNumber, void (*handler)(int), int flags) {
     ::sigaction(signalNumber, &action, nullptr);
 }
 
-void enterRawMode() {
+// SIGTSTP (Ctrl+Z is a key in raw mode, so from kill or a job control
+// shell): the terminal set back, then the stop; once continued, the main
+// loop takes the terminal again.
+void onStop(int) {
+    const int saved = errno;
+    if (terminalActive) {
+        leaveTerminal(TCSANOW);
+        stoppedAway = 1;
+    }
+    handle(SIGTSTP, SIG_DFL, 0);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    ::raise(SIGTSTP);  // stopped here until SIGCONT (an orphaned process group is not stopped)
+    handle(SIGTSTP, onStop, SA_RESTART);
+    continuePending = 1;
+    wake();
+    errno = saved;
+}
+
+// Also after a SIGSTOP, when the shell may have set its own modes.
+void onContinue(int) {
+    continuePending = 1;
+    wake();
+}
+
+void onCrash(int signalNumber) {
+    leaveTerminal(TCSANOW);
+    raiseAgain(signalNumber);
+}
+
+void saveModes() {
     haveSavedModes = ::tcgetattr(STDIN_FILENO, &savedModes) == 0;
     if (!haveSavedModes) return;
-    termios raw = savedModes;
+    termios& raw = rawModes;
+    raw = savedModes;
     // Every key arrives as its bytes: Ctrl+C, Ctrl+Z, Ctrl+\, Ctrl+S, Ctrl+V
     // included, CR as CR; output goes out unchanged.
     raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
@@ -123,7 +166,30 @@ void enterRawMode() {
     raw.c_cflag |= CS8;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+}
+
+void enterRawMode() {
+    if (haveSavedModes) ::tcsetattr(STDIN_FILENO, TCSANOW, &rawModes);
+}
+
+Clock::duration escapeTimeout() {
+    const char* value = std::getenv("ESCDELAY");
+    if (!value || !*value) return DefaultEscapeTimeout;
+    char* end = nullptr;
+    const long milliseconds = std::strtol(value, &end, 10);
+    if (*end || milliseconds < 0 || milliseconds > LongestEscapeDelayMs) return DefaultEscapeTimeout;
+    return std::chrono::milliseconds(milliseconds);
+}
+
+// TERM=linux is the Linux console: 16 colours and its fonts' symbols; other
+// terminals say with COLORTERM that they take 24-bit colour.
+TerminalColours terminalColours() {
+    const char* term = std::getenv("TERM");
+    if (term && std::strcmp(term, "linux") == 0) return TerminalColours::Console16;
+    const char* colorTerm = std::getenv("COLORTERM");
+    if (colorTerm && (std::strcmp(colorTerm, "truecolor") == 0 || std::strcmp(colorTerm, "24bit") == 0))
+        return TerminalColours::TrueColour;
+    return TerminalColours::Palette256;
 }
 
 timespec durationToTimespec(Clock::duration d) {
@@ -136,10 +202,15 @@ public:
     TerminalDisplay() {
         decoder_.escapeMeansAlt = true;  // ESC then a key, within the timeout, is Alt with it
         decoder_.lineFeedIsEnter = false;
+        screen_.colours = terminalColours();
+        reading_.codePageBlocksOnly = screen_.colours == TerminalColours::Console16;
+        saveModes();
         enterRawMode();
         ::pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC);
         handle(SIGINT, onInterrupt, SA_RESTART);
         handle(SIGWINCH, onResize, SA_RESTART);
+        handle(SIGTSTP, onStop, SA_RESTART);
+        handle(SIGCONT, onContinue, SA_RESTART);
         for (int s : {SIGTERM, SIGHUP}) handle(s, onTerminate, 0);
         for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) handle(s, onCrash, 0);
         std::atexit(leaveTerminalAtExit);
@@ -151,7 +222,9 @@ public:
     ~TerminalDisplay() override { leaveTerminal(TCSAFLUSH); }
 
     void present(const Console& console) override {
-        if (resizePending)
+        if (continuePending)
+            afterContinue(console);
+        else if (resizePending)
             afterResize(console);  // a resize while the program was busy
         else
             showFrame(console);
@@ -188,11 +261,13 @@ private:
     }
     bool fits() const { return columns_ >= NeededColumns && rows_ >= NeededRows; }
 
+    // While it shows, keys are held, not acted on (deliverKeys).
     void showNotice() {
+        noticeShown = 1;
         const std::string notice = "\x1b[0m\x1b[2J\x1b[HNUCLIVO needs a terminal of at least " +
                                    std::to_string(NeededColumns) + " x " + std::to_string(NeededRows) +
                                    " characters;\r\nthis one is " + std::to_string(columns_) + " x " +
-                                   std::to_string(rows_) + ". Please make it larger.";
+                                   std::to_string(rows_) + ". Please make it larger.\r\nCtrl+C ends the program.";
         writeAll(notice);
         forgetScreen(screen_);
     }
@@ -201,10 +276,33 @@ private:
         resizePending = 0;
         readSize();
         forgetScreen(screen_);
-        if (fits())
+        if (fits()) {
+            noticeShown = 0;
             showFrame(console);
-        else
+        } else {
             showNotice();
+        }
+    }
+
+    // Continued after a stop: raw mode again (the shell sets its own), the
+    // alternate screen again if it was left, and the whole screen repainted.
+    void afterContinue(const Console& console) {
+        continuePending = 0;
+        if (!terminalActive && !stoppedAway) return;  // the run has ended
+        enterRawMode();
+        if (stoppedAway) {
+            stoppedAway = 0;
+            terminalActive = 1;
+            writeAll(EnterSequence, sizeof EnterSequence - 1);
+        }
+        afterResize(console);
+    }
+
+    // Keys reach the program only while it can be seen.
+    void deliverKeys(Console& console) {
+        if (noticeShown) return;
+        console.keys.insert(console.keys.end(), held_.begin(), held_.end());
+        held_.clear();
     }
 
     // Classifies again only the cells whose pixels changed since the last
@@ -228,7 +326,7 @@ private:
             std::memcpy(before, now, SurfaceWidth);
         }
         if (whole || changedCount > WholeFrameCells) {
-            looks_ = classifyFrame(console);
+            looks_ = classifyFrame(console, reading_);
             pixels_ = console.pixels;
             lookRows_ = gridRows;
             lookHeight_ = height;
@@ -236,8 +334,8 @@ private:
         }
         for (std::size_t cell = 0; cell < changed.size(); ++cell)
             if (changed[cell])
-                looks_[cell] =
-                    classifyCell(console, static_cast<int>(cell / TextColumns), static_cast<int>(cell % TextColumns));
+                looks_[cell] = classifyCell(console, static_cast<int>(cell / TextColumns),
+                                            static_cast<int>(cell % TextColumns), reading_);
         return changedCount > 0;
     }
 
@@ -250,15 +348,14 @@ private:
     }
 
     void takeBytes(const std::uint8_t* bytes, std::size_t count, Console& console) {
-        std::vector<Key> keys;
         for (std::size_t i = 0; i < count; ++i) {
             if (bytes[i] == CtrlC)
-                requestBreak();
+                interrupt();
             else
-                decodeByte(decoder_, bytes[i], keys);
+                decodeByte(decoder_, bytes[i], held_);
         }
         if (decoderPending(decoder_)) escapeSince_ = Clock::now();
-        console.keys.insert(console.keys.end(), keys.begin(), keys.end());
+        deliverKeys(console);
     }
 
     void readInput(Console& console) {
@@ -273,9 +370,8 @@ private:
     }
 
     void flushPendingKeys(Console& console) {
-        std::vector<Key> keys;
-        flushDecoder(decoder_, keys);
-        console.keys.insert(console.keys.end(), keys.begin(), keys.end());
+        flushDecoder(decoder_, held_);
+        deliverKeys(console);
     }
 
     // Sleeps until `deadline` in poll(), taking keys and signals; with
@@ -286,7 +382,7 @@ private:
             // Once input has ended, a wait for a key would never end.
             const bool stop = breakRequested() || (untilKey && (!console.keys.empty() || endOfInput_));
             Clock::time_point wakeAt = stop ? now : deadline;
-            if (decoderPending(decoder_)) wakeAt = std::min(wakeAt, escapeSince_ + EscapeTimeout);
+            if (decoderPending(decoder_)) wakeAt = std::min(wakeAt, escapeSince_ + escapeTimeout_);
             const timespec timeout = durationToTimespec(std::max(wakeAt - now, Clock::duration::zero()));
 
             pollfd fds[2] = {{endOfInput_ ? -1 : STDIN_FILENO, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
@@ -295,17 +391,24 @@ private:
                 char drain[64];
                 while (::read(wakePipe[0], drain, sizeof drain) > 0) {}
             }
-            if (resizePending) afterResize(console);
+            if (continuePending)
+                afterContinue(console);
+            else if (resizePending)
+                afterResize(console);
+            deliverKeys(console);
             if (ready > 0 && fds[0].revents) readInput(console);
 
             const Clock::time_point after = Clock::now();
-            if (decoderPending(decoder_) && after - escapeSince_ >= EscapeTimeout) flushPendingKeys(console);
+            if (decoderPending(decoder_) && after - escapeSince_ >= escapeTimeout_) flushPendingKeys(console);
             if (stop || breakRequested() || (untilKey && !console.keys.empty()) || after >= deadline) return;
         }
     }
 
     TerminalScreen screen_;
+    CellReading reading_{.insertMarkUnderlined = true};
     KeyDecoder decoder_;
+    std::vector<Key> held_;  // decoded, not yet given to the program
+    const Clock::duration escapeTimeout_ = escapeTimeout();
     Clock::time_point escapeSince_{};
     bool endOfInput_ = false;
 

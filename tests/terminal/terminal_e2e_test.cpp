@@ -178,10 +178,11 @@ protected:
     }
     void SetUp() override {
         if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed: the terminal end-to-end test needs it";
-        tmux = std::make_unique<TmuxTerminal>(dir, "--terminal " + options());
+        tmux = std::make_unique<TmuxTerminal>(dir, "--terminal " + options(), environment());
         ASSERT_TRUE(tmux->waitFor("Q...  Quit", &screen)) << screen;
     }
-    virtual std::string options() const { return ""; }  // of the program, beside --terminal
+    virtual std::string options() const { return ""; }      // of the program, beside --terminal
+    virtual std::string environment() const { return ""; }  // shell commands before it
     const TempDirectory temporary;
     const std::string dir = temporary.path;
     std::unique_ptr<TmuxTerminal> tmux;
@@ -195,6 +196,12 @@ TEST_F(TerminalEndToEnd, CalculationSaveAndQuitLeaveTheTerminalAsItWas) {
     EXPECT_EQ(columnOf(screen, "D...  Calculation of Remaining Isotope after Decay"), 11) << screen;
     EXPECT_NE(screen.find("S...  Save current session"), std::string::npos);
     EXPECT_NE(screen.find("H...  Help"), std::string::npos);
+    // The box's right side and corners are lines as its left ones are.
+    EXPECT_EQ(lineWith(screen, "S...  Save current session"),
+              std::string(6, ' ') + "\u2502    S...  Save current session" + std::string(36, ' ') + "\u2502")
+        << screen;
+    EXPECT_NE(screen.find("\u2510"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("\u2518"), std::string::npos) << screen;
 
     ASSERT_NO_FATAL_FAILURE(walk({
         {"d", nullptr, "Half-life Selection"},
@@ -263,10 +270,21 @@ TEST_F(TerminalEndToEnd, ATooSmallTerminalShowsANoticeKeepsKeysAndRepaintsWhenLa
     terminal.tmux("resize-window -t t -x 70 -y 30");
     ASSERT_TRUE(terminal.waitFor("at least 80 x 43", &screen)) << screen;
     EXPECT_NE(screen.find("70 x 30"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Ctrl+C ends the program"), std::string::npos) << screen;
     terminal.type("h");
     terminal.tmux("resize-window -t t -x 80 -y 43");
     ASSERT_TRUE(terminal.waitFor("Calculation of Remaining Radioactivity", &screen)) << screen;
     EXPECT_EQ(screen.find("at least 80 x 43"), std::string::npos) << screen;
+}
+
+TEST_F(TerminalEndToEnd, CtrlCBehindTheNoticeEndsTheProgram) {
+    const TmuxTerminal& terminal = *tmux;
+    terminal.tmux("resize-window -t t -x 80 -y 24");
+    ASSERT_TRUE(terminal.waitFor("80 x 24", &screen)) << screen;
+    terminal.keys("C-c");
+    terminal.expectRestored();
+    EXPECT_EQ(readFile(dir + "/status.txt"), std::to_string(128 + SIGINT) + "\n");
+    EXPECT_EQ(readFile(dir + "/nuctemp.dat"), logHeader());
 }
 
 TEST_F(TerminalEndToEnd, AFailureReportIsShownAgainOnTheRestoredTerminal) {
@@ -363,6 +381,141 @@ TEST_F(TerminalWithSnapshots, ASnapshotThatCannotBeWrittenSetsTheTerminalBack) {
     terminal.expectRestored();
     EXPECT_TRUE(terminal.waitFor("cannot write the snapshot", &screen)) << screen;
     EXPECT_EQ(readFile(dir + "/status.txt"), "1\n");
+}
+
+// Keys typed while the notice shows walk through no screen the user cannot
+// see: they wait, and are acted on once the program shows again.
+TEST_F(TerminalWithSnapshots, KeysBehindTheNoticeWaitForTheScreen) {
+    const TmuxTerminal& terminal = *tmux;
+    const auto snapshots = [&] {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir + "/snap"))
+            count += entry.path().extension() == ".txt" ? 1 : 0;
+        return count;
+    };
+    terminal.tmux("resize-window -t t -x 80 -y 24");
+    ASSERT_TRUE(terminal.waitFor("80 x 24", &screen)) << screen;
+    const int before = snapshots();
+    terminal.type("dqqx");
+    // The keys are in before this resize, which the program has then seen.
+    terminal.tmux("resize-window -t t -x 79 -y 43");
+    ASSERT_TRUE(terminal.waitFor("79 x 43", &screen)) << screen;
+    EXPECT_EQ(snapshots(), before);
+    EXPECT_EQ(readFile(dir + "/status.txt"), "");
+    terminal.tmux("resize-window -t t -x 80 -y 43");
+    terminal.expectRestored();
+    EXPECT_EQ(readFile(dir + "/status.txt"), "0\n");
+    EXPECT_GT(snapshots(), before);
+}
+
+// Over a slow link the rest of a sequence may come long after its ESC:
+// ESCDELAY, as curses programs take it, says how long to wait.
+class TerminalWithSlowEscape : public TerminalEndToEnd {
+protected:
+    std::string environment() const override { return "export ESCDELAY=3000"; }
+};
+
+TEST_F(TerminalWithSlowEscape, ASplitSequenceIsStillItsKey) {
+    const TmuxTerminal& terminal = *tmux;
+    ASSERT_NO_FATAL_FAILURE(walk({{"dp", nullptr, "Original Activity =?"}, {"99", nullptr, "=? 99"}}));
+    terminal.keys("-H 1b");
+    std::this_thread::sleep_for(400ms);  // the link's delay, longer than the usual timeout
+    terminal.type("[D7");
+    ASSERT_TRUE(terminal.waitFor("=? 97", &screen)) << screen;
+}
+
+// The letter under the insert mark stays readable: underlined.
+TEST_F(TerminalEndToEnd, TheInsertMarkUnderlinesItsLetter) {
+    const TmuxTerminal& terminal = *tmux;
+    ASSERT_NO_FATAL_FAILURE(walk({{"dp", nullptr, "Original Activity =?"}, {"123", nullptr, "=? 123"}}));
+    terminal.keys("Left");
+    terminal.keys("IC");  // Insert: the mark over the 3 is now the insert mark
+    std::string shown;
+    for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;
+         std::this_thread::sleep_for(50ms)) {
+        shown = terminal.tmux("capture-pane -p -e -t t");
+        if (lineWith(shown, "Original Activity").find("\x1b[4m") != std::string::npos) break;
+    }
+    const std::string line = lineWith(shown, "Original Activity");
+    ASSERT_NE(line.find("\x1b[4m"), std::string::npos) << line;
+    EXPECT_EQ(line.substr(line.find("\x1b[4m")).find('3'), line.substr(line.find("\x1b[4m")).find('m') + 1) << line;
+    EXPECT_NE(terminal.screen().find("=? 123"), std::string::npos) << terminal.screen();
+}
+
+struct ColourCase {
+    const char* name;
+    const char* environment;
+    std::vector<std::string> sent, notSent;  // in the captured screen's colour codes
+};
+// Shown as its name where the test is listed.
+void PrintTo(const ColourCase& c, std::ostream* out) { *out << c.name; }
+
+// The symbols of the cell approximations that code page 437 lacks.
+bool hasPartialBlocks(const std::string& text) {
+    for (const char* block : {"\u2581", "\u2582", "\u2583", "\u2585", "\u2586", "\u2587", "\u2589", "\u258A",
+                              "\u258B", "\u258D", "\u258E", "\u258F", "\u2594", "\u2595", "\u2596", "\u2597",
+                              "\u2598", "\u259A", "\u259B", "\u259C", "\u259D", "\u259E", "\u259F"})
+        if (text.find(block) != std::string::npos) return true;
+    return false;
+}
+
+class TerminalColourDepth : public testing::TestWithParam<ColourCase> {};
+
+// The title's emblem and the menu as each kind of terminal takes them.
+TEST_P(TerminalColourDepth, SendsTheColoursAndSymbolsTheTerminalHas) {
+    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed: the terminal end-to-end test needs it";
+    const TempDirectory temporary;
+    const TmuxTerminal terminal(temporary.path, "--terminal", GetParam().environment);
+    std::string title, screen;
+    ASSERT_TRUE(terminal.waitFor("NUCLIVO Version 1.0", &title)) << title;
+    const std::string titleCodes = terminal.tmux("capture-pane -p -e -t t");
+    ASSERT_TRUE(terminal.waitFor("Q...  Quit", &screen)) << screen;
+    const std::string menuCodes = terminal.tmux("capture-pane -p -e -t t");
+    for (const std::string& code : GetParam().sent)
+        EXPECT_NE(menuCodes.find(code), std::string::npos) << code << "\n" << menuCodes;
+    for (const std::string& code : GetParam().notSent) {
+        EXPECT_EQ(menuCodes.find(code), std::string::npos) << code << "\n" << menuCodes;
+        EXPECT_EQ(titleCodes.find(code), std::string::npos) << code << "\n" << titleCodes;
+    }
+    if (std::string(GetParam().name) == "LinuxConsole") {
+        EXPECT_FALSE(hasPartialBlocks(title)) << title;
+        EXPECT_FALSE(hasPartialBlocks(screen)) << screen;
+    } else {
+        EXPECT_TRUE(hasPartialBlocks(title)) << title;  // the emblem's curves
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TerminalColourDepth,
+                         testing::Values(ColourCase{"TrueColour", "export COLORTERM=truecolor", {"[38;2;"}, {"[38;5;"}},
+                                         ColourCase{"Palette256", "unset COLORTERM", {"[38;5;"}, {"[38;2;"}},
+                                         ColourCase{"LinuxConsole",
+                                                    "export TERM=linux COLORTERM=truecolor",
+                                                    {"[42m", "[37m"},
+                                                    {"[38;2;", "[38;5;", "[48;2;", "[48;5;"}}),
+                         caseName);
+
+// Stopped from a job control shell and continued with fg: the shell's
+// modes while stopped, raw mode and the whole screen again after.
+TEST(TerminalStop, TheProgramTakesItsTerminalAgainAfterAStop) {
+    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed: the terminal end-to-end test needs it";
+    const TempDirectory temporary;
+    const std::string& dir = temporary.path;
+    const TmuxTerminal terminal(dir, "", "PS1='ready> ' exec bash --norc --noprofile -i");
+    std::string screen;
+    ASSERT_TRUE(terminal.waitFor("ready>", &screen)) << screen;
+    terminal.type(std::string(NUCLIVO_BINARY) + " --terminal");
+    terminal.keys("Enter");
+    ASSERT_TRUE(terminal.waitFor("Q...  Quit", &screen)) << screen;
+    kill(terminal.programPid(), SIGTSTP);
+    ASSERT_TRUE(terminal.waitForFormat("alternate_on", "0"));
+    ASSERT_TRUE(terminal.waitFor("Stopped", &screen)) << screen;
+    terminal.type("fg");
+    terminal.keys("Enter");
+    ASSERT_TRUE(terminal.waitFor("Q...  Quit", &screen)) << screen;
+    EXPECT_TRUE(terminal.waitForFormat("alternate_on", "1"));
+    EXPECT_EQ(screen.find("Stopped"), std::string::npos) << screen;
+    terminal.type("h");  // in cooked mode it would wait for a line end
+    EXPECT_TRUE(terminal.waitFor("Calculation of Remaining Radioactivity", &screen)) << screen;
 }
 
 struct RoadOut {
