@@ -51,10 +51,8 @@ TEST_P(EndlessInput, EndsAtASignalAndStaysTheSizeOfAShortRun) {
     Launch launch;
     launch.directory = dir.path;
     launch.snapshotDirectory = dir.path + "/snap";
-    launch.inputPath = "/dev/zero";  // a zero byte is a key the main menu passes over
-#if !defined(__SANITIZE_ADDRESS__)
-    launch.memoryLimitBytes = 1L << 30;  // a program that grows dies of it, not the machine
-#endif
+    launch.inputPath = "/dev/zero";                             // a zero byte is a key the main menu passes over
+    if (!AddressSanitized) launch.memoryLimitBytes = 1L << 30;  // a program that grows dies of it, not the machine
     RunningNuclivo run(launch);
     ASSERT_TRUE(run.waitForScreen(MainMenu));
     std::this_thread::sleep_for(300ms);  // millions of keys taken and passed over meanwhile
@@ -64,10 +62,10 @@ TEST_P(EndlessInput, EndsAtASignalAndStaysTheSizeOfAShortRun) {
     EXPECT_EQ(finished.status, c.status) << finished.output;
     EXPECT_EQ(finished.output, c.echo);
     EXPECT_EQ(readFile(dir.path + "/nuctemp.dat"), logHeader());
-#if !defined(__SANITIZE_ADDRESS__)
-    const long shortPeakKb = shortRunPeakKb();
-    EXPECT_LT(finished.maxRssKb - shortPeakKb, 1024) << shortPeakKb << " KB, then " << finished.maxRssKb << " KB";
-#endif
+    if (!AddressSanitized) {
+        const long shortPeakKb = shortRunPeakKb();
+        EXPECT_LT(finished.maxRssKb - shortPeakKb, 1024) << shortPeakKb << " KB, then " << finished.maxRssKb << " KB";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndlessInput,
@@ -86,9 +84,7 @@ void writeLongInput(const std::string& path, std::uintmax_t size) {
 }
 
 TEST(LongInput, PeaksWithinAMegabyteOfAShortOne) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer's quarantine keeps freed memory";
-#endif
+    if (AddressSanitized) GTEST_SKIP() << "the sanitizer's quarantine keeps freed memory";
     long peakKb[2] = {};
     const std::uintmax_t sizes[2] = {1024, 100u << 20};
     for (int i = 0; i < 2; ++i) {

@@ -36,9 +36,7 @@ TEST(Load, TenThousandCalculationsAreLoggedByteForByte) {
 }
 
 TEST(Load, MemoryStaysFlatFromOneThousandToTenThousandCalculations) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer's quarantine keeps freed memory";
-#endif
+    if (AddressSanitized) GTEST_SKIP() << "the sanitizer's quarantine keeps freed memory";
     const TempDirectory first, second;
     const Finished small = runCalculations(first.path, 1000);
     const Finished large = runCalculations(second.path, 10000);
