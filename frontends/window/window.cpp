@@ -3,10 +3,13 @@
 #include "frontends/window/window.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -35,10 +38,30 @@ bool showsSomething(const char* driver) {
     return false;
 }
 
+// The libraries SDL loads write their complaints to standard error: ALSA
+// with no sound card, Wayland with no XDG_RUNTIME_DIR. A missing device
+// only means no window there or no beep, so while SDL sets one up its
+// standard error goes nowhere, and the terminal that started the program
+// stays clean.
+template <typename SetUp>
+auto quietly(SetUp setUp) {
+    std::fflush(stderr);
+    const int kept = ::dup(STDERR_FILENO);
+    const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (kept >= 0 && nowhere >= 0) ::dup2(nowhere, STDERR_FILENO);
+    if (nowhere >= 0) ::close(nowhere);
+    const auto result = setUp();
+    if (kept >= 0) {
+        ::dup2(kept, STDERR_FILENO);
+        ::close(kept);
+    }
+    return result;
+}
+
 bool initVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C is the program's own
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (quietly([] { return SDL_InitSubSystem(SDL_INIT_VIDEO); }) != 0) return false;
     if (showsSomething(SDL_GetCurrentVideoDriver())) return true;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
@@ -200,7 +223,9 @@ private:
         wanted.format = AUDIO_S16SYS;
         wanted.channels = 1;
         wanted.samples = 1024;
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) audio_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+        audio_ = quietly([&wanted] {
+            return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 ? SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0) : 0;
+        });
         audioFailed_ = audio_ == 0;  // no sound device: the beep is silent
         if (audio_ != 0) SDL_PauseAudioDevice(audio_, 0);
         return audio_ != 0;

@@ -554,6 +554,25 @@ TEST_F(WindowRun, CtrlCAndCtrlPauseStopTheProgramWithTheBreakReport) {
     }
 }
 
+// Without a sound card (and without XDG_RUNTIME_DIR) the beep is silent and
+// the terminal that started the program gets no library's complaints.
+TEST_F(WindowRun, AMissingSoundDeviceWritesNothing) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string keptRuntime = runtime ? runtime : "";
+    unsetenv("XDG_RUNTIME_DIR");
+    ASSERT_NO_FATAL_FAILURE(start());
+    if (!keptRuntime.empty()) setenv("XDG_RUNTIME_DIR", keptRuntime.c_str(), 1);
+    ASSERT_TRUE(screenShows("Q...  Quit")) << latestSnapshot();
+    keys("d p");
+    ASSERT_TRUE(screenShows("Original Activity =? ")) << latestSnapshot();
+    keys("Up");  // refused: a beep
+    type("7");
+    ASSERT_TRUE(screenShows("Original Activity =? 7")) << latestSnapshot();
+    ASSERT_TRUE(requestWindowClose(std::stoul(window_)));
+    EXPECT_EQ(exitStatusWithin(program_, 10), 0);
+    EXPECT_EQ(readFile(directory_ + "/output.txt"), "");
+}
+
 // Closing the window while the failure report waits ends the run at once,
 // still as a failure, with the report echoed where the program was started.
 TEST_F(WindowRun, ClosingTheWindowDuringTheFailureReportKeepsItsStatus) {
