@@ -343,16 +343,28 @@ std::optional<CellLook> underInsertMark(const GridTables& grid, Bits second, std
     return std::nullopt;
 }
 
+// Whether each of a cell's rows of eight pixels from `pixels` down is
+// `plainRow`, a row at a time.
+template <std::size_t Height>
+bool allRowsAre(const std::uint8_t* pixels, std::uint64_t plainRow) {
+    std::uint64_t differing = 0;
+#pragma GCC unroll 14
+    for (std::size_t y = 0; y < Height; ++y) {
+        std::uint64_t line;
+        std::memcpy(&line, pixels + y * SurfaceWidth, sizeof line);
+        differing |= line ^ plainRow;
+    }
+    return differing == 0;
+}
+
 CellLook classify(const Console& console, const std::array<std::uint8_t, 16>& seen, GridTables& grid, int row,
                   int column, bool insertMarkUnderlined) {
     const auto height = static_cast<std::size_t>(grid.height);
     const std::uint8_t* pixels = &console.pixels[pixelIndex(column * 8, row * grid.height)];
     // Most cells hold one colour number: settle those before anything else.
-    std::uint8_t plainRow[8];
-    std::memset(plainRow, pixels[0], sizeof plainRow);
-    bool plain = true;
-    for (std::size_t y = 0; y < height && plain; ++y) plain = std::memcmp(pixels + y * SurfaceWidth, plainRow, 8) == 0;
-    if (plain) return CellLook{U' ', seen[pixels[0] & 15], seen[pixels[0] & 15]};
+    const std::uint64_t plainRow = static_cast<std::uint64_t>(pixels[0]) * 0x0101010101010101u;
+    if (height == 8 ? allRowsAre<8>(pixels, plainRow) : allRowsAre<14>(pixels, plainRow))
+        return CellLook{U' ', seen[pixels[0] & 15], seen[pixels[0] & 15]};
 
     std::uint8_t origin[MaxCellPixels]{};  // the cell as seen, 8 pixels a row
     bool oneColour = true;

@@ -4,14 +4,18 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/title.h"
 #include "console/console.h"
+#include "tests/support/casename.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/nulldisplay.h"
 #include "tests/support/tempdir.h"
@@ -46,6 +50,7 @@ bool readPngFrom(std::FILE* file, PngImage& image) {
         png_read_row(png, row.data(), nullptr);
         image.indices.insert(image.indices.end(), row.begin(), row.end());
     }
+    png_read_end(png, nullptr);  // the end of the data, its Adler-32 and the chunks after it
     png_destroy_read_struct(&png, &info, nullptr);
     return true;
 }
@@ -107,6 +112,81 @@ TEST_F(Snapshots, PngIsTheSurfaceThroughThePalette) {
     EXPECT_EQ(bytes, readFile(again));  // nothing in the file depends on the moment
     EXPECT_EQ(bytes.find("tIME"), std::string::npos);
 }
+
+struct PictureCase {
+    const char* name;
+    std::function<void(Console&)> paint;
+};
+
+void PrintTo(const PictureCase& c, std::ostream* out) { *out << c.name; }
+
+// Pictures whose runs start, end and cross rows every way the coding meets.
+const PictureCase pictureCases[] = {
+    {"OneColour", [](Console& c) { std::fill(c.pixels.begin(), c.pixels.end(), 9); }},
+    {"Noise",
+     [](Console& c) {
+         std::uint32_t state = 12345;
+         for (std::uint8_t& pixel : c.pixels) {
+             state = state * 1103515245u + 12345u;
+             pixel = static_cast<std::uint8_t>(state >> 28);
+         }
+     }},
+    // Runs 1, 2, 3, ... pixels long, past the longest copy and across rows.
+    {"RunsOfEveryLength",
+     [](Console& c) {
+         std::size_t at = 0;
+         for (std::size_t length = 1; at < c.pixels.size(); ++length)
+             for (std::size_t i = 0; i < length && at < c.pixels.size(); ++i)
+                 c.pixels[at++] = static_cast<std::uint8_t>(length % 16);
+     }},
+    // Colour 0 runs on through the rows' filter bytes (also 0).
+    {"ColourZeroWithOnePixelARow",
+     [](Console& c) {
+         for (int y = 0; y < SurfaceHeight; ++y) pixelAt(c, y % 640, y) = 3;
+     }},
+    // Two-pixel runs from odd columns: every byte holds two colours.
+    {"RunsFromOddColumns",
+     [](Console& c) {
+         for (int y = 0; y < SurfaceHeight; ++y)
+             for (int x = 1; x < SurfaceWidth; ++x)
+                 pixelAt(c, x, y) = static_cast<std::uint8_t>((x + 1) / 2 % 3 + y % 2);
+     }},
+    {"VerticalStripes",
+     [](Console& c) {
+         for (int y = 0; y < SurfaceHeight; ++y)
+             for (int x = 0; x < SurfaceWidth; ++x) pixelAt(c, x, y) = static_cast<std::uint8_t>(x / 24 % 16);
+     }},
+    {"TextOnAColouredViewport",
+     [](Console& c) {
+         setViewport(c, 1, 1, 639, 349, 11, 4, false);
+         setColour(c, 1, 2);
+         for (int row = 1; row <= 43; row += 3) printLineAt(c, row, 1 + row % 7, "Activity remaining 50.003 mCi");
+     }},
+    {"TitleScreen", [](Console& c) { showTitle(c); }},
+};
+
+class PngPicture : public testing::TestWithParam<PictureCase> {
+protected:
+    const TempDirectory temporary;
+};
+
+TEST_P(PngPicture, DecodesToTheSurfaceAndPalette) {
+    Console console = makeGraphicsConsole();
+    GetParam().paint(console);
+    const std::string path = temporary.path + "/picture.png";
+    writeFramePng(console, path);
+    const PngImage image = readPng(path);
+    ASSERT_EQ(image.indices.size(), console.pixels.size());
+    EXPECT_TRUE(std::equal(image.indices.begin(), image.indices.end(), console.pixels.begin()));
+    ASSERT_EQ(image.palette.size(), 16u);
+    for (std::size_t entry = 0; entry < 16; ++entry) {
+        const std::uint32_t rgb = displayValueRgb(console.palette[entry]);
+        EXPECT_EQ(image.palette[entry].red << 16 | image.palette[entry].green << 8 | image.palette[entry].blue, rgb)
+            << entry;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, PngPicture, testing::ValuesIn(pictureCases), caseName);
 
 TEST_F(Snapshots, TextIs43LinesOf80Characters) {
     Console graphics = makeGraphicsConsole();

@@ -9,7 +9,7 @@
 
 #include "frontends/snapshots/snapshots.h"
 #include "tests/graphics/pixels.h"
-#include "tests/support/filebytes.h"
+#include "tests/support/runbinary.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testconsole.h"
 
@@ -133,7 +133,8 @@ TEST(DrawEmblem, LabelBandHidesNoYellow) {
 }
 
 // The whole picture, palette included, against a paletted PNG kept with the
-// tests. NUCLIVO_UPDATE_GOLDEN=1 writes it afresh (look at it before committing).
+// tests, pixel for pixel: how the file is compressed is not the picture.
+// NUCLIVO_UPDATE_GOLDEN=1 writes it afresh (look at it before committing).
 TEST(ShowTitle, MatchesTheGoldenPicture) {
     const std::string golden = NUCLIVO_SOURCE_DIR "/tests/graphics/title.png";
     const Console console = titleScreen();
@@ -141,9 +142,9 @@ TEST(ShowTitle, MatchesTheGoldenPicture) {
     const TempDirectory dir;
     const std::string written = dir.path + "/title.png";
     writeFramePng(console, written);
-    const std::string expected = readFile(golden);
-    ASSERT_FALSE(expected.empty()) << golden;
-    EXPECT_TRUE(readFile(written) == expected) << "the title screen differs from " << golden;
+    const RgbImage expected = readPng(golden);
+    ASSERT_EQ(expected.pixels.size(), 640u * 350u) << golden;
+    EXPECT_TRUE(readPng(written).pixels == expected.pixels) << "the title screen differs from " << golden;
 }
 
 }  // namespace

@@ -1,0 +1,19 @@
+#pragma once
+// The snapshots' pictures: the surface at 4 bits per pixel, and the PNG file
+// of such a picture through a palette.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+
+// Bytes per row of packed pixels.
+constexpr std::size_t PackedRowBytes = SurfaceWidth / 2;
+
+// The surface two pixels to a byte, the left one in the high four bits, row
+// after row (PackedRowBytes each).
+void packPixels(const Console& console, std::vector<std::uint8_t>& packed);
+
+// A paletted PNG of the packed pixels shown through the 16 display values.
+std::string encodePng(const std::vector<std::uint8_t>& packed, const std::array<std::uint8_t, 16>& palette);
