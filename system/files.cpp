@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <utility>
@@ -92,7 +93,9 @@ ErrorNumber errorNumber(int error, Step step, const std::string& path) {
 }
 
 [[noreturn]] void fail(int error, Step step, const std::string& path) {
-    throw runError(errorNumber(error, step, path));
+    RunError failure = runError(errorNumber(error, step, path));
+    failure.detail = path + ": " + std::strerror(error);
+    throw failure;
 }
 
 TextFile& registerFile(int descriptor, const std::string& name, bool writing) {
@@ -168,7 +171,7 @@ std::string linkTarget(std::string path) {
         if (length < 0) fail(errno, Step::Create, path);
         link.resize(static_cast<std::size_t>(length));
         const std::size_t slash = path.rfind('/');
-        path = link.front() == '/' || slash == std::string::npos ? link : path.substr(0, slash + 1) + link;
+        path = link.starts_with('/') || slash == std::string::npos ? link : path.substr(0, slash + 1) + link;
     }
     fail(ELOOP, Step::Create, path);
 }
