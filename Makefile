@@ -12,7 +12,16 @@ RUN_PACKAGES = cmake g++ make pkg-config libpng-dev zlib1g-dev libsdl2-dev conso
 TEST_PACKAGES = libgtest-dev libgmock-dev libbenchmark-dev tmux xvfb xdotool x11-apps \
   clang libclang-rt-14-dev clang-format
 
-.PHONY: all build run test unit-tests sanitize fuzz bench format format-check clean setup-run setup-test
+# What the web front end needs besides (make web, web-test): Debian's
+# emscripten with the acorn module its optimizer loads, Chromium for the test,
+# and Node.js with npm (for puppeteer-core) unless a Node.js with npm is there.
+WEB_PACKAGES = emscripten node-acorn chromium nodejs npm
+WEB = build-web
+# Debian's emcc finds acorn here.
+EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
+
+.PHONY: all build run test unit-tests sanitize fuzz bench format format-check clean setup-run setup-test \
+  setup-web web web-test
 FUZZ_SECONDS ?= 20
 FUZZERS = fuzz_keydecoder fuzz_numbers fuzz_filenames fuzz_lineeditor fuzz_program
 SOURCES = $(shell git ls-files '*.cpp' '*.h')
@@ -43,6 +52,9 @@ setup-run:
 setup-test:
 	$(call install,$(RUN_PACKAGES) $(TEST_PACKAGES))
 
+setup-web:
+	$(call install,$(RUN_PACKAGES) $(filter-out $(if $(shell command -v npm),nodejs npm),$(WEB_PACKAGES)))
+
 # The program alone.
 build: setup-run
 	$(CONFIGURE) -DNUCLIVO_TESTS=OFF >/dev/null
@@ -54,7 +66,7 @@ run: build
 # Every test: the layout and format checks, the unit and end-to-end tests,
 # again under AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzz
 # target for a bounded time.
-test: unit-tests sanitize fuzz
+test: unit-tests sanitize fuzz web-test
 
 unit-tests: setup-test
 	$(CONFIGURE) -DNUCLIVO_TESTS=ON >/dev/null
@@ -79,6 +91,24 @@ fuzz: setup-test
 	    || { tail -40 build-fuzz/$$f.log; exit 1; }; \
 	done
 
+# The program in a web page: $(WEB)/index.html, nuclivo.js, nuclivo.wasm and
+# nuclivo.data (the console font, packed by a native fontpack, built in
+# $(WEB)/native with the native program the web test compares against).
+web: setup-web
+	cmake -S . -B $(WEB)/native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUCLIVO_TESTS=OFF -DNUCLIVO_WINDOW=OFF >/dev/null
+	cmake --build $(WEB)/native -j $(JOBS) --target nuclivo_fontpack
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB) -DCMAKE_BUILD_TYPE=Release \
+	  -DNUCLIVO_FONTPACK=$(abspath $(WEB)/native/frontends/web/nuclivo_fontpack) >/dev/null
+	$(EMSCRIPTEN_ENV) cmake --build $(WEB) -j $(JOBS)
+
+# The page in headless Chromium, against the native program's run of the same keys.
+web-test: web tests/web/node_modules/.package-lock.json
+	cmake --build $(WEB)/native -j $(JOBS) --target nuclivo
+	node tests/web/page.test.mjs $(WEB) $(WEB)/native/nuclivo
+
+tests/web/node_modules/.package-lock.json: tests/web/package-lock.json | setup-web
+	cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund
+
 bench: setup-test
 	$(CONFIGURE) -DNUCLIVO_TESTS=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target nuclivo nuclivo_bench
@@ -93,4 +123,4 @@ format-check: setup-test
 	clang-format --dry-run --Werror $(SOURCES)
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz
+	rm -rf $(BUILD) build-asan build-fuzz $(WEB)

@@ -5,6 +5,7 @@
 #include "frontends/web/web.h"
 
 #include <emscripten.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -118,6 +119,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE int nuclivoKeyDown(const char* code, int typed, 
 }
 
 std::unique_ptr<Display> makeWebDisplay(const std::string& scratchLogName) {
+    // Emscripten (3.1.6) starts with a umask of 0777, which would make every
+    // save a file no one may read or write again; a session's usual is 022.
+    ::umask(022);
     offerPreviousLogOnPage(scratchLogName.c_str());
     return std::make_unique<WebDisplay>();
 }
