@@ -57,6 +57,7 @@ void endAfterStop(Console& console) {
 }
 
 void reportRunError(Console& console, const RunError& error) {
+    console.reportDetail = error.detail;
     writePlain(console, failureReport(error), true);
     endAfterStop(console);
 }

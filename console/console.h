@@ -61,6 +61,9 @@ struct Console {
     // Plain text written by the failure report and "*Break*", echoed on
     // standard output once the display is set back.
     std::string reportText;
+    // The file and the system's reason for the failure reported, if any
+    // (RunError::detail), for standard error after the echo.
+    std::string reportDetail;
     int beepCount = 0;  // refused keys so far (the front end makes the sound)
     // A new number, never used before in the process, at every change of the
     // pixels or the palette (markDrawn, markChanged): a front end that has

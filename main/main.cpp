@@ -1,9 +1,11 @@
 // The command line: which front end shows the program, and snapshots.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -35,10 +37,25 @@ const char* const Usage =
 
 enum class FrontEnd { Automatic, Window, Terminal, Batch };
 
+std::optional<FrontEnd> frontEndOption(const std::string& option) {
+    if (option == "--window") return FrontEnd::Window;
+    if (option == "--terminal") return FrontEnd::Terminal;
+    if (option == "--batch") return FrontEnd::Batch;
+    return std::nullopt;
+}
+
 void onInterrupt(int) { requestBreak(); }
 // The run ends at its next step, with every file closed; main then dies of
 // the signal, as the one who sent it expects.
 void onTerminate(int signalNumber) { requestEnd(signalNumber); }
+
+// Where the terminal front end draws: standard output, or the controlling
+// terminal when only standard output is redirected; -1 for neither.
+int terminalOutput() {
+    if (!isatty(STDIN_FILENO)) return -1;
+    if (isatty(STDOUT_FILENO)) return STDOUT_FILENO;
+    return ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);  // kept open for the run
+}
 
 // Batch when the keys come from elsewhere; else a window on a desktop, the
 // terminal otherwise.
@@ -48,7 +65,7 @@ std::unique_ptr<Display> automaticDisplay() {
     if (windowAvailable())
         if (auto window = makeWindowDisplay()) return window;
 #endif
-    if (isatty(STDOUT_FILENO)) return makeTerminalDisplay();
+    if (const int output = terminalOutput(); output >= 0) return makeTerminalDisplay(output);
     return makeBatchDisplay();
 }
 
@@ -62,9 +79,8 @@ std::unique_ptr<Display> makeDisplay(FrontEnd frontEnd) {
         throw std::runtime_error("nuclivo: this build has no window front end (SDL2 was not found)");
 #endif
     case FrontEnd::Terminal:
-        if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
-            throw std::runtime_error("nuclivo: --terminal needs a terminal on standard input and output");
-        return makeTerminalDisplay();
+        if (const int output = terminalOutput(); output >= 0) return makeTerminalDisplay(output);
+        throw std::runtime_error("nuclivo: --terminal needs a terminal on standard input");
     case FrontEnd::Batch: return makeBatchDisplay();
     case FrontEnd::Automatic: break;
     }
@@ -94,6 +110,7 @@ void echoReport(const std::string& reportText) {
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "calc") return runCalc(argc - 1, argv + 1);
     FrontEnd frontEnd = FrontEnd::Automatic;
+    const char* frontEndOptionName = "";
     std::string snapshotDirectory;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
@@ -103,13 +120,19 @@ int main(int argc, char** argv) {
         } else if (option == "--version") {
             std::puts("NUCLIVO 1.0");
             return 0;
-        } else if (option == "--window") {
-            frontEnd = FrontEnd::Window;
-        } else if (option == "--terminal") {
-            frontEnd = FrontEnd::Terminal;
-        } else if (option == "--batch") {
-            frontEnd = FrontEnd::Batch;
-        } else if (option == "--snapshots" && i + 1 < argc) {
+        } else if (const auto chosen = frontEndOption(option)) {
+            if (frontEnd != FrontEnd::Automatic && frontEnd != *chosen) {
+                std::fprintf(stderr, "nuclivo: %s and %s: only one front end can show the program\n%s",
+                             frontEndOptionName, option.c_str(), Usage);
+                return 2;
+            }
+            frontEnd = *chosen;
+            frontEndOptionName = argv[i];
+        } else if (option == "--snapshots") {
+            if (i + 1 == argc) {
+                std::fprintf(stderr, "nuclivo: --snapshots needs a directory\n%s", Usage);
+                return 2;
+            }
             snapshotDirectory = argv[++i];
         } else {
             std::fprintf(stderr, "nuclivo: unknown option '%s'\n%s", option.c_str(), Usage);
@@ -135,6 +158,7 @@ int main(int argc, char** argv) {
         failure = error.what();
     }
     echoReport(console.reportText);
+    if (!console.reportDetail.empty()) std::fprintf(stderr, "nuclivo: %s\n", console.reportDetail.c_str());
     if (!failure.empty()) {
         std::fprintf(stderr, "%s\n", failure.c_str());
         return 1;

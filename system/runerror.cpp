@@ -28,7 +28,7 @@ const char* messageFor(ErrorNumber number) {
 }
 }  // namespace
 
-RunError runError(ErrorNumber number) { return RunError{static_cast<int>(number), messageFor(number)}; }
+RunError runError(ErrorNumber number) { return RunError{static_cast<int>(number), messageFor(number), {}}; }
 
 void requestBreak() { breakFlag.store(true, std::memory_order_relaxed); }
 bool breakRequested() { return breakFlag.load(std::memory_order_relaxed); }

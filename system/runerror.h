@@ -24,6 +24,9 @@ enum class ErrorNumber {
 struct RunError {
     int number = 0;
     std::string message;
+    // For a failure of the system on a file, the file and the system's
+    // reason ("nuctemp.dat: Permission denied"), which the message lacks.
+    std::string detail;
 };
 
 // The failure with its standard message ("Illegal function call" for 5, ...).

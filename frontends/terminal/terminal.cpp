@@ -49,13 +49,14 @@ volatile std::sig_atomic_t resizePending = 0;
 volatile std::sig_atomic_t continuePending = 0;
 volatile std::sig_atomic_t stoppedAway = 0;  // set back for a stop (SIGTSTP), to be taken again
 volatile std::sig_atomic_t noticeShown = 0;  // the terminal is too small: the notice shows
+int terminalOutput = STDOUT_FILENO;
 termios savedModes{}, rawModes{};
 bool haveSavedModes = false;
 int wakePipe[2] = {-1, -1};
 
 void writeAll(const char* data, std::size_t size) {
     while (size > 0) {
-        const ssize_t n = ::write(STDOUT_FILENO, data, size);
+        const ssize_t n = ::write(terminalOutput, data, size);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;  // the terminal is gone: nothing more can be shown
         data += n;
@@ -199,7 +200,8 @@ timespec durationToTimespec(Clock::duration d) {
 
 class TerminalDisplay final : public Display {
 public:
-    TerminalDisplay() {
+    explicit TerminalDisplay(int output) {
+        terminalOutput = output;
         decoder_.escapeMeansAlt = true;  // ESC then a key, within the timeout, is Alt with it
         decoder_.lineFeedIsEnter = false;
         screen_.colours = terminalColours();
@@ -254,7 +256,7 @@ public:
 private:
     void readSize() {
         winsize size{};
-        if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+        if (::ioctl(terminalOutput, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
             columns_ = size.ws_col;
             rows_ = size.ws_row;
         }
@@ -422,4 +424,4 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Display> makeTerminalDisplay() { return std::make_unique<TerminalDisplay>(); }
+std::unique_ptr<Display> makeTerminalDisplay(int output) { return std::make_unique<TerminalDisplay>(output); }

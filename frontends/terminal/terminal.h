@@ -5,4 +5,6 @@
 
 #include "console/display.h"
 
-std::unique_ptr<Display> makeTerminalDisplay();
+// Keys come from standard input, the screen goes to `output`: standard
+// output, or the controlling terminal when standard output is redirected.
+std::unique_ptr<Display> makeTerminalDisplay(int output);

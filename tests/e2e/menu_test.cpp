@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "tests/support/logrecord.h"
 #include "tests/support/runbinary.h"
 #include "tests/support/tempdir.h"
@@ -46,9 +50,33 @@ TEST(MainMenu, DrawsIgnoresOtherKeysAndQuitsThroughTheThankYouScreen) {
 TEST(CommandLine, HelpVersionAndUnknownOptions) {
     const TempDirectory dir;
     EXPECT_EQ(runNuclivo(dir.path, "", {"--bogus"}).status, 2);
+    // Usage errors: status 2, and what was wrong on standard error.
+    const struct {
+        std::vector<std::string> arguments;
+        const char* said;
+    } usageErrors[] = {{{"--snapshots"}, "--snapshots needs a directory"},
+                       {{"--terminal"}, "--batch and --terminal"},
+                       {{"--window"}, "--batch and --window"}};
+    for (const auto& usage : usageErrors) {
+        const RunResult refused = runNuclivo(dir.path, "", usage.arguments);
+        EXPECT_EQ(refused.status, 2) << usage.said;
+        EXPECT_NE(refused.errors.find(usage.said), std::string::npos) << refused.errors;
+        EXPECT_FALSE(std::filesystem::exists(dir.path + "/nuctemp.dat"));
+    }
+    EXPECT_EQ(runNuclivo(dir.path, "q ", {"--batch"}).status, 0);  // the same front end twice is no conflict
     const RunResult version = runNuclivo(dir.path, "", {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_NE(version.output.find("1.0"), std::string::npos);
+}
+
+// The report's message names no file: one plain line after it does.
+TEST(Batch, AFailureOfTheSystemIsNamedOnStandardError) {
+    const TempDirectory dir;
+    std::filesystem::create_directory(dir.path + "/nuctemp.dat");
+    const RunResult run = runNuclivo(dir.path, "x");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("Path/File access error in line"), std::string::npos) << run.output;
+    EXPECT_EQ(run.errors, "nuclivo: nuctemp.dat: Is a directory\n");
 }
 
 TEST(Batch, TheEndOfInputEndsTheRunAsCtrlBreakDoes) {

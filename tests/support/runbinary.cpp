@@ -16,6 +16,7 @@ RunResult runNuclivo(const std::string& directory, const std::string& keys,
                      const std::vector<std::string>& extraArguments) {
     const std::string inputPath = directory + "/keys.in";
     const std::string outputPath = directory + "/stdout.out";
+    const std::string errorPath = directory + "/stderr.out";
     const std::string snapshotDir = directory + "/snap";
     writeFile(inputPath, keys);
 
@@ -29,6 +30,7 @@ RunResult runNuclivo(const std::string& directory, const std::string& keys,
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, inputPath.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
     pid_t pid = 0;
     RunResult result;
@@ -39,6 +41,7 @@ RunResult runNuclivo(const std::string& directory, const std::string& keys,
     }
     posix_spawn_file_actions_destroy(&actions);
     result.output = readFile(outputPath);
+    result.errors = readFile(errorPath);
 
     result.snapshots = snapshotTexts(snapshotDir);
     for (const auto& name : textSnapshotNames(snapshotDir))

@@ -9,6 +9,7 @@
 struct RunResult {
     int status = -1;
     std::string output;                  // standard output
+    std::string errors;                  // standard error
     std::vector<std::string> snapshots;  // the .txt snapshots, in order
     std::vector<std::string> pngPaths;   // the matching .png files
 };

@@ -265,6 +265,23 @@ TEST(TerminalChoice, WithoutADesktopTheProgramUsesItsTerminal) {
     EXPECT_EQ(readFile(dir + "/stderr.txt"), "");
 }
 
+// Standard output redirected, the keys still from the terminal: the program
+// shows on the terminal itself, and nothing of the screen goes to the file.
+TEST(TerminalChoice, WithStandardOutputRedirectedTheProgramUsesTheTerminal) {
+    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed: the terminal end-to-end test needs it";
+    const TempDirectory temporary;
+    const std::string& dir = temporary.path;
+    const TmuxTerminal terminal(dir, "> out.txt", "unset DISPLAY WAYLAND_DISPLAY");
+    std::string screen;
+    ASSERT_TRUE(terminal.waitFor("Q...  Quit", &screen)) << screen;
+    terminal.type("q");
+    ASSERT_TRUE(terminal.waitFor("Hit any key to exit", &screen)) << screen;
+    terminal.type(" ");
+    terminal.expectRestored();
+    EXPECT_EQ(readFile(dir + "/status.txt"), "0\n");
+    EXPECT_EQ(readFile(dir + "/out.txt"), "");
+}
+
 TEST_F(TerminalEndToEnd, ATooSmallTerminalShowsANoticeKeepsKeysAndRepaintsWhenLargeEnough) {
     const TmuxTerminal& terminal = *tmux;
     terminal.tmux("resize-window -t t -x 70 -y 30");
@@ -299,6 +316,7 @@ TEST_F(TerminalEndToEnd, AFailureReportIsShownAgainOnTheRestoredTerminal) {
     tmux->expectRestored();
     EXPECT_TRUE(tmux->waitFor("Path/File access error in line No line number in module NUCLIVOS at address", &screen))
         << screen;
+    EXPECT_TRUE(tmux->waitFor("nuclivo: nuctemp.dat: Is a directory", &screen)) << screen;
 }
 
 // The screen's lines as a person reads them: trailing blanks dropped, and a
