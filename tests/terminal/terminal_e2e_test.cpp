@@ -248,30 +248,25 @@ TEST_F(TerminalEndToEnd, CtrlJDoesNotEndTheLine) {
     EXPECT_FALSE(std::filesystem::exists(dir + "/ab.txt"));
 }
 
-// Over SSH there is no desktop session: with no option the program uses the
-// terminal it was started in, and nothing but its screen reaches it.
-TEST(TerminalChoice, WithoutADesktopTheProgramUsesItsTerminal) {
-    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed: the terminal end-to-end test needs it";
-    const TempDirectory temporary;
-    const std::string& dir = temporary.path;
-    const TmuxTerminal terminal(dir, "2> stderr.txt", "unset DISPLAY WAYLAND_DISPLAY");
-    std::string screen;
-    ASSERT_TRUE(terminal.waitFor("Q...  Quit", &screen)) << screen;
-    terminal.type("q");
-    ASSERT_TRUE(terminal.waitFor("Hit any key to exit", &screen)) << screen;
-    terminal.type(" ");
-    ASSERT_TRUE(terminal.waitForFile("status.txt"));
-    EXPECT_EQ(readFile(dir + "/status.txt"), "0\n");
-    EXPECT_EQ(readFile(dir + "/stderr.txt"), "");
-}
+struct ChoiceCase {
+    const char* name;
+    const char* redirection;  // of the program's output
+    const char* file;         // that it goes to, which stays empty
+};
+// Shown as its name where the test is listed.
+void PrintTo(const ChoiceCase& c, std::ostream* out) { *out << c.name; }
 
-// Standard output redirected, the keys still from the terminal: the program
-// shows on the terminal itself, and nothing of the screen goes to the file.
-TEST(TerminalChoice, WithStandardOutputRedirectedTheProgramUsesTheTerminal) {
+class TerminalChoice : public testing::TestWithParam<ChoiceCase> {};
+
+// With no option and no desktop session (over SSH) the program uses the
+// terminal it was started in: nothing but its screen reaches it. With
+// standard output redirected and the keys still from the terminal, it draws
+// on the terminal itself, and nothing of the screen goes to the file.
+TEST_P(TerminalChoice, WithoutADesktopTheProgramUsesItsTerminal) {
     if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed: the terminal end-to-end test needs it";
     const TempDirectory temporary;
     const std::string& dir = temporary.path;
-    const TmuxTerminal terminal(dir, "> out.txt", "unset DISPLAY WAYLAND_DISPLAY");
+    const TmuxTerminal terminal(dir, GetParam().redirection, "unset DISPLAY WAYLAND_DISPLAY");
     std::string screen;
     ASSERT_TRUE(terminal.waitFor("Q...  Quit", &screen)) << screen;
     terminal.type("q");
@@ -279,8 +274,13 @@ TEST(TerminalChoice, WithStandardOutputRedirectedTheProgramUsesTheTerminal) {
     terminal.type(" ");
     terminal.expectRestored();
     EXPECT_EQ(readFile(dir + "/status.txt"), "0\n");
-    EXPECT_EQ(readFile(dir + "/out.txt"), "");
+    EXPECT_EQ(readFile(dir + "/" + GetParam().file), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Outputs, TerminalChoice,
+                         testing::Values(ChoiceCase{"Terminal", "2> stderr.txt", "stderr.txt"},
+                                         ChoiceCase{"StandardOutputRedirected", "> out.txt", "out.txt"}),
+                         caseName);
 
 TEST_F(TerminalEndToEnd, ATooSmallTerminalShowsANoticeKeepsKeysAndRepaintsWhenLargeEnough) {
     const TmuxTerminal& terminal = *tmux;
