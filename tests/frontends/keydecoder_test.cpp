@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/casename.h"
+#include "tests/support/keystrokes.h"
 
 namespace {
 
@@ -20,13 +21,6 @@ std::vector<Key> decodeAll(const std::string& bytes, bool terminal) {
     flushDecoder(decoder, keys);
     EXPECT_FALSE(decoderPending(decoder));
     return keys;
-}
-
-std::string describe(const std::vector<Key>& keys) {
-    std::string text;
-    for (Key key : keys)
-        text += (isExtended(key) ? "x" + std::to_string(key.scanCode) : std::to_string(key.character)) + " ";
-    return text;
 }
 
 struct DecoderCase {
@@ -108,7 +102,7 @@ class DecoderTable : public testing::TestWithParam<DecoderCase> {};
 
 TEST_P(DecoderTable, GivesKeys) {
     const DecoderCase& test = GetParam();
-    EXPECT_EQ(describe(decodeAll(test.bytes, test.terminal)), describe(test.keys));
+    EXPECT_EQ(describeKeys(decodeAll(test.bytes, test.terminal)), describeKeys(test.keys));
 }
 
 INSTANTIATE_TEST_SUITE_P(Bytes, DecoderTable, testing::ValuesIn(decoderCases), caseName);
@@ -121,7 +115,7 @@ TEST(KeyDecoder, WaitsForTheRestOfASequence) {
     EXPECT_TRUE(decoderPending(decoder));
     decodeByte(decoder, 'D', keys);
     EXPECT_FALSE(decoderPending(decoder));
-    EXPECT_EQ(describe(keys), describe({x(115)}));
+    EXPECT_EQ(describeKeys(keys), describeKeys({x(115)}));
 }
 
 }  // namespace

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "frontends/shared/keydecoder.h"
 #include "frontends/shared/psffont.h"
 #include "frontends/web/packedfont.h"
 #include "tests/support/casename.h"
+#include "tests/support/keystrokes.h"
 
 namespace {
 
@@ -77,25 +77,6 @@ const SameKeyCase sameKeyCases[] = {
     {"CtrlAltF1", "\x1b[1;7P", "F1", 0, Ctrl | Alt, x(104)},
 };
 
-std::string describe(const std::vector<Key>& keys) {
-    std::string text;
-    for (Key key : keys)
-        text += (isExtended(key) ? "x" + std::to_string(key.scanCode) : std::to_string(key.character)) + " ";
-    return text;
-}
-
-// The keys of the bytes as the terminal front end reads them (ESC before a
-// key is Alt with it, LF is Ctrl+J).
-std::vector<Key> terminalKeys(const std::string& bytes) {
-    KeyDecoder decoder;
-    decoder.escapeMeansAlt = true;
-    decoder.lineFeedIsEnter = false;
-    std::vector<Key> keys;
-    for (const char byte : bytes) decodeByte(decoder, static_cast<std::uint8_t>(byte), keys);
-    flushDecoder(decoder, keys);
-    return keys;
-}
-
 std::vector<Key> pageKeys(const SameKeyCase& test) {
     const WebKey key = translateWebKey(test.code, test.typed, test.modifiers);
     if (key.kind != WebKey::Kind::Keystroke) return {};
@@ -106,8 +87,8 @@ class SameKeyOnThePage : public testing::TestWithParam<SameKeyCase> {};
 
 TEST_P(SameKeyOnThePage, GivesTheTerminalsKeystroke) {
     const SameKeyCase& test = GetParam();
-    EXPECT_EQ(describe(terminalKeys(test.terminalBytes)), describe({test.key})) << "terminal";
-    EXPECT_EQ(describe(pageKeys(test)), describe({test.key})) << "page";
+    EXPECT_EQ(describeKeys(terminalKeys(test.terminalBytes)), describeKeys({test.key})) << "terminal";
+    EXPECT_EQ(describeKeys(pageKeys(test)), describeKeys({test.key})) << "page";
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, SameKeyOnThePage, testing::ValuesIn(sameKeyCases), caseName);

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "frontends/shared/keydecoder.h"
 #include "frontends/window/windowkeys.h"
 #include "tests/support/casename.h"
+#include "tests/support/keystrokes.h"
 
 namespace {
 
@@ -91,25 +91,6 @@ const SameKeyCase sameKeyCases[] = {
     {"CtrlUnderscore", "\x1f", SDL_SCANCODE_MINUS, SDLK_MINUS, Ctrl | Shift, c(31)},
 };
 
-std::string describe(const std::vector<Key>& keys) {
-    std::string text;
-    for (Key key : keys)
-        text += (isExtended(key) ? "x" + std::to_string(key.scanCode) : std::to_string(key.character)) + " ";
-    return text;
-}
-
-// The keys of the bytes as the terminal front end reads them (ESC before a
-// key is Alt with it, LF is Ctrl+J).
-std::vector<Key> terminalKeys(const std::string& bytes) {
-    KeyDecoder decoder;
-    decoder.escapeMeansAlt = true;
-    decoder.lineFeedIsEnter = false;
-    std::vector<Key> keys;
-    for (const char byte : bytes) decodeByte(decoder, static_cast<std::uint8_t>(byte), keys);
-    flushDecoder(decoder, keys);
-    return keys;
-}
-
 std::vector<Key> windowKeys(const SameKeyCase& test) {
     const WindowKey key = translateKeyDown(test.scancode, test.symbol, test.modifiers);
     if (key.kind != WindowKey::Kind::Keystroke) return {};
@@ -120,8 +101,8 @@ class SameKeyInBothFrontEnds : public testing::TestWithParam<SameKeyCase> {};
 
 TEST_P(SameKeyInBothFrontEnds, GivesTheSameKeystroke) {
     const SameKeyCase& test = GetParam();
-    EXPECT_EQ(describe(terminalKeys(test.terminalBytes)), describe({test.key})) << "terminal";
-    EXPECT_EQ(describe(windowKeys(test)), describe({test.key})) << "window";
+    EXPECT_EQ(describeKeys(terminalKeys(test.terminalBytes)), describeKeys({test.key})) << "terminal";
+    EXPECT_EQ(describeKeys(windowKeys(test)), describeKeys({test.key})) << "window";
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, SameKeyInBothFrontEnds, testing::ValuesIn(sameKeyCases), caseName);
