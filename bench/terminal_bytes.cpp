@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <deque>
 
 #include "app/program.h"
 #include "console/console.h"
@@ -15,49 +14,14 @@
 #include "frontends/terminal/terminalrenderer.h"
 #include "sessionlog/sessionlog.h"
 #include "system/runerror.h"
-#include "tests/support/nulldisplay.h"
-#include "tests/support/testconsole.h"
+#include "tests/support/recordingterminal.h"
 
 namespace {
-
-// A terminal that records the bytes of every frame; keys are handed over one
-// per wait, so that each typed key is a frame of its own.
-class RecordingTerminal final : public NullDisplay {
-public:
-    std::deque<Key> script;
-    std::vector<std::size_t> frameBytes;
-    std::vector<std::vector<TerminalCell>> frames;
-
-    void present(const Console& console) override {
-        frames.push_back(terminalFrame(classifyFrame(console), console.palette));
-        frameBytes.push_back(renderFrame(screen_, frames.back()).size());
-    }
-    void collectKeys(Console& console, int timeoutMs) override {
-        if (timeoutMs != 0 && !script.empty()) {
-            console.keys.push_back(script.front());
-            script.pop_front();
-        }
-        NullDisplay::collectKeys(console, timeoutMs);
-    }
-
-private:
-    TerminalScreen screen_;
-};
-
-// A console shown on a recording terminal, with keys to come.
-struct Run {
-    RecordingTerminal terminal;
-    Console console;
-    explicit Run(const std::string& keys) {
-        initConsole(console, &testFont(), &terminal);
-        for (const char c : keys) terminal.script.push_back(characterKey(static_cast<std::uint8_t>(c)));
-    }
-};
 
 void BM_TerminalBytesPerTypedCharacter(benchmark::State& state) {
     std::size_t worst = 0, frames = 0;
     for (auto _ : state) {
-        Run run("123.45\r");
+        RecordedRun run("123.45\r");
         Console& console = run.console;
         // The activity prompt of the calculation dialogue, as it draws it.
         setTextSize(console, 80, 43);
@@ -81,7 +45,7 @@ BENCHMARK(BM_TerminalBytesPerTypedCharacter)->Unit(benchmark::kMicrosecond);
 void BM_TerminalBytesMenuToHalfLife(benchmark::State& state) {
     std::size_t switchBytes = 0, fullBytes = 0;
     for (auto _ : state) {
-        Run run("dq");
+        RecordedRun run("dq");
         SessionLog log;
         std::string menuKey;
         showMainMenu(run.console, menuKey);

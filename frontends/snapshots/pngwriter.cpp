@@ -72,17 +72,18 @@ class RunDeflater {
 public:
     explicit RunDeflater(std::string& out) : out_(out) { put(LastBlockOfFixedCodes); }
 
-    // A row of the image: its filter byte (none), then `bytes`, a whole
-    // number of words of eight.
+    // A row of the image: its filter byte (none), then `bytes`.
     void addRow(const std::uint8_t* bytes, std::size_t count) {
         add(0);
-        for (std::size_t at = 0;;) {
+        std::size_t at = 0;
+        for (;;) {
             const std::size_t runEnd = endOfRun(bytes, at, count);
             pending_ += runEnd - at;
-            if (runEnd == count) return;
-            for (std::size_t i = 0; i < sizeof(std::uint64_t); ++i) add(bytes[runEnd + i]);
-            at = runEnd + sizeof(std::uint64_t);
+            at = runEnd;
+            if (count - at < sizeof(std::uint64_t)) break;
+            for (const std::size_t next = at + sizeof(std::uint64_t); at < next; ++at) add(bytes[at]);
         }
+        for (; at < count; ++at) add(bytes[at]);  // the row's last part of a word
     }
 
     // Ends the block; the Adler-32 of the data.
@@ -97,10 +98,10 @@ public:
     }
 
 private:
-    // Where the words from `at` on stop repeating the last byte.
+    // Where the whole words from `at` on stop repeating the last byte.
     std::size_t endOfRun(const std::uint8_t* bytes, std::size_t at, std::size_t count) const {
         const std::uint64_t run = lastWord_;
-        for (; at < count; at += sizeof run) {
+        for (; count - at >= sizeof run; at += sizeof run) {
             std::uint64_t word;
             std::memcpy(&word, bytes + at, sizeof word);
             if (word != run) break;
@@ -209,11 +210,12 @@ void packPixels(const Console& console, std::vector<std::uint8_t>& packed) {
     }
 }
 
-std::string encodePng(const std::vector<std::uint8_t>& packed, const std::array<std::uint8_t, 16>& palette) {
-    const std::size_t rows = packed.size() / PackedRowBytes;
+std::string encodePng(const std::vector<std::uint8_t>& packed, const std::array<std::uint8_t, 16>& palette,
+                      std::size_t rowBytes) {
+    const std::size_t rows = packed.size() / rowBytes;
     std::string png("\x89PNG\r\n\x1a\n", 8);
     appendChunk(png, "IHDR", [&](std::string& out) {
-        appendBigEndian(out, SurfaceWidth);
+        appendBigEndian(out, static_cast<std::uint32_t>(rowBytes * 2));
         appendBigEndian(out, static_cast<std::uint32_t>(rows));
         out.append({4, 3, 0, 0, 0});  // 4 bits, paletted; deflate, no filters, not interlaced
     });
@@ -226,7 +228,7 @@ std::string encodePng(const std::vector<std::uint8_t>& packed, const std::array<
     appendChunk(png, "IDAT", [&](std::string& out) {
         out.append({0x78, 0x01});  // zlib: deflate with a 32 KB window
         RunDeflater deflater(out);
-        for (std::size_t row = 0; row < rows; ++row) deflater.addRow(&packed[row * PackedRowBytes], PackedRowBytes);
+        for (std::size_t row = 0; row < rows; ++row) deflater.addRow(&packed[row * rowBytes], rowBytes);
         appendBigEndian(out, deflater.finish());
     });
     appendChunk(png, "IEND", [](std::string&) {});

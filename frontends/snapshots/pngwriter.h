@@ -15,5 +15,7 @@ constexpr std::size_t PackedRowBytes = SurfaceWidth / 2;
 // after row (PackedRowBytes each).
 void packPixels(const Console& console, std::vector<std::uint8_t>& packed);
 
-// A paletted PNG of the packed pixels shown through the 16 display values.
-std::string encodePng(const std::vector<std::uint8_t>& packed, const std::array<std::uint8_t, 16>& palette);
+// A paletted PNG of the packed pixels shown through the 16 display values,
+// `rowBytes` to a row (a picture narrower than the surface: the icon).
+std::string encodePng(const std::vector<std::uint8_t>& packed, const std::array<std::uint8_t, 16>& palette,
+                      std::size_t rowBytes = PackedRowBytes);

@@ -343,10 +343,12 @@ private:
 
     void showFrame(const Console& console) {
         if (!terminalActive || !fits()) return;
+        if (screen_.rows > 0 && console.frameVersion == shownVersion_) return;  // on the terminal already
+        shownVersion_ = console.frameVersion;
         const bool changed = updateLooks(console);
-        if (!changed && console.palette == palette_ && screen_.rows > 0) return;  // a polling loop's frame
+        if (!changed && console.palette == palette_ && screen_.rows > 0) return;  // drawn again, the same
         palette_ = console.palette;
-        writeAll(renderFrame(screen_, terminalFrame(looks_, console.palette)));
+        writeAll(renderConsoleFrame(screen_, terminalFrame(looks_, console.palette), console));
     }
 
     void takeBytes(const std::uint8_t* bytes, std::size_t count, Console& console) {
@@ -417,6 +419,7 @@ private:
     std::vector<std::uint8_t> pixels_;  // the surface as last classified
     std::vector<CellLook> looks_;
     std::array<std::uint8_t, 16> palette_{};  // as last shown
+    std::uint64_t shownVersion_ = 0;          // the console's frame version last shown
     int lookRows_ = 0, lookHeight_ = 0;
 
     int columns_ = NeededColumns, rows_ = NeededRows;  // kept when the size cannot be read

@@ -17,6 +17,10 @@ constexpr int MaxScrollRows = 8;
 constexpr int MinBlankRun = 4;
 // Cost, in cells of output, of erasing the whole screen in one colour.
 constexpr int ScreenEraseCostCells = 40;
+// The kernel hands a write to the terminal in pieces of 2048 bytes: a frame
+// no longer than that arrives whole and is drawn at once without the
+// synchronized-output markers; a longer one goes between them.
+constexpr std::size_t WholeWriteBytes = 2048;
 
 bool isSolid(const TerminalCell& cell) { return cell.symbol == U' ' && cell.foreground == cell.background; }
 
@@ -384,6 +388,16 @@ std::string renderFrame(TerminalScreen& screen, const std::vector<TerminalCell>&
             screen.cursorColumn = c + 1;
         }
     }
-    if (out.empty()) return out;
+    if (out.size() <= WholeWriteBytes) return out;
     return "\x1b[?2026h" + out + "\x1b[?2026l";
+}
+
+std::string renderConsoleFrame(TerminalScreen& screen, const std::vector<TerminalCell>& frame, const Console& console) {
+    std::string out = renderFrame(screen, frame);
+    const int row = console.cursorRow - 1, column = std::min(console.cursorColumn, TerminalColumns) - 1;
+    if (out.empty() || row >= screen.rows) return out;
+    out += cursorMove(screen, row, column);
+    screen.cursorRow = row;
+    screen.cursorColumn = column;
+    return out;
 }

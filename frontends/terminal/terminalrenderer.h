@@ -55,3 +55,7 @@ std::vector<TerminalCell> terminalFrame(const std::vector<CellLook>& looks,
 // The bytes that turn what `screen` shows into `frame` (80 cells per row,
 // row by row), empty when nothing changed; `screen` then describes `frame`.
 std::string renderFrame(TerminalScreen& screen, const std::vector<TerminalCell>& frame);
+// renderFrame, then the terminal's (hidden) cursor moved to the console's
+// text cursor, where the program writes next: a character typed there then
+// needs no cursor move of its own.
+std::string renderConsoleFrame(TerminalScreen& screen, const std::vector<TerminalCell>& frame, const Console& console);

@@ -15,6 +15,7 @@
 
 #include "app/title.h"
 #include "console/console.h"
+#include "frontends/snapshots/pngwriter.h"
 #include "tests/support/casename.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/nulldisplay.h"
@@ -187,6 +188,27 @@ TEST_P(PngPicture, DecodesToTheSurfaceAndPalette) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, PngPicture, testing::ValuesIn(pictureCases), caseName);
+
+// Narrower pictures (the icon) may end their rows inside a word of eight
+// bytes: the runs and the bytes after them come out whole.
+TEST(PngRows, OfEveryWidthDecodeWhole) {
+    const TempDirectory temporary;
+    for (const std::size_t rowBytes : {1u, 3u, 7u, 8u, 9u, 13u, 24u, 100u}) {
+        SCOPED_TRACE(rowBytes);
+        const std::size_t rows = 11;
+        std::vector<std::uint8_t> packed(rows * rowBytes);
+        for (std::size_t i = 0; i < packed.size(); ++i) packed[i] = static_cast<std::uint8_t>(i % 19 < 12 ? 0x55 : i);
+        const std::string path = temporary.path + "/rows.png";
+        std::ofstream(path, std::ios::binary) << encodePng(packed, defaultPalette(), rowBytes);
+        const PngImage image = readPng(path);
+        ASSERT_EQ(image.width, 2 * rowBytes);
+        ASSERT_EQ(image.indices.size(), 2 * packed.size());
+        for (std::size_t i = 0; i < packed.size(); ++i) {
+            EXPECT_EQ(image.indices[2 * i], packed[i] >> 4) << i;
+            EXPECT_EQ(image.indices[2 * i + 1], packed[i] & 15) << i;
+        }
+    }
+}
 
 TEST_F(Snapshots, TextIs43LinesOf80Characters) {
     Console graphics = makeGraphicsConsole();

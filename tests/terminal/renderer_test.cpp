@@ -27,20 +27,38 @@ TEST(TerminalRenderer, FirstFrameClearsAndSendsEveryCellWithColoursOnce) {
     TerminalScreen screen;
     Frame frame = solidFrame(1, Green);
     put(frame, 0, 78, U"ok", White, Green);
-    EXPECT_EQ(renderFrame(screen, frame), Begin + "\x1b[0m\x1b[2J\x1b[H\x1b[48;2;0;170;0m" + std::string(78, ' ') +
-                                              "\x1b[38;2;255;255;255mok" + End);
-    EXPECT_EQ(renderFrame(screen, frame), "");  // nothing changed: nothing sent, not even the markers
+    EXPECT_EQ(renderFrame(screen, frame),
+              "\x1b[0m\x1b[2J\x1b[H\x1b[48;2;0;170;0m" + std::string(78, ' ') + "\x1b[38;2;255;255;255mok");
+    EXPECT_EQ(renderFrame(screen, frame), "");  // nothing changed: nothing sent
     forgetScreen(screen);
-    EXPECT_EQ(renderFrame(screen, frame).substr(Begin.size(), 8), "\x1b[0m\x1b[2J");
+    EXPECT_EQ(renderFrame(screen, frame).substr(0, 8), "\x1b[0m\x1b[2J");
 }
 
 struct ChangeCase {
     const char* name;
     std::function<void(Frame&)> change;
-    std::string expected;  // between the markers
+    std::string expected;  // the bytes sent
 };
 
 void PrintTo(const ChangeCase& c, std::ostream* out) { *out << c.name; }
+
+// A frame the kernel may hand to the terminal in pieces goes between the
+// synchronized-output markers, so that it is drawn at once; one that
+// arrives whole needs none.
+TEST(TerminalRenderer, OnlyAFrameLongerThanAWholeWriteIsSynchronized) {
+    Frame frame = solidFrame(43, Black);
+    TerminalScreen screen;
+    renderFrame(screen, frame);
+    for (int row = 0; row < 43; ++row) put(frame, row, 0, std::u32string(80, U'x'), row % 2 ? Yellow : White, Blue);
+    const std::string screenful = renderFrame(screen, frame);
+    ASSERT_GT(screenful.size(), 2048u);
+    EXPECT_EQ(screenful.substr(0, Begin.size()), Begin);
+    EXPECT_EQ(screenful.substr(screenful.size() - End.size()), End);
+    put(frame, 5, 5, U"y", White, Blue);
+    const std::string cell = renderFrame(screen, frame);
+    EXPECT_EQ(cell.find(Begin), std::string::npos) << cell;
+    EXPECT_EQ(cell.find(End), std::string::npos) << cell;
+}
 
 // From a shown frame of "Hello" in white on green, the cursor just past the
 // last cell of row 2 and white on green in force.
@@ -52,7 +70,7 @@ TEST_P(TerminalChange, SendsOnlyTheChangedCellsWithTheShortestMovesAndColours) {
     TerminalScreen screen;
     renderFrame(screen, frame);
     GetParam().change(frame);
-    EXPECT_EQ(renderFrame(screen, frame), Begin + GetParam().expected + End);
+    EXPECT_EQ(renderFrame(screen, frame), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -100,10 +118,10 @@ TEST(TerminalRenderer, ATypedCharacterCostsAFewBytes) {
     renderFrame(screen, frame);
     put(frame, 0, 10, U"x", White, Green);
     put(frame, 0, 11, U" ", White, White);
-    EXPECT_EQ(renderFrame(screen, frame), Begin + "\x1b[11G\x1b[38;2;255;255;255mx\u2588" + End);
+    EXPECT_EQ(renderFrame(screen, frame), "\x1b[11G\x1b[38;2;255;255;255mx\u2588");
     put(frame, 0, 11, U"y", White, Green);
     put(frame, 0, 12, U" ", White, White);
-    EXPECT_EQ(renderFrame(screen, frame), Begin + "\by\u2588" + End);
+    EXPECT_EQ(renderFrame(screen, frame), "\by\u2588");
 }
 
 TEST(TerminalRenderer, AChangeOfPaletteEntryZeroRecoloursEveryCellOfColourZero) {
@@ -121,7 +139,7 @@ TEST(TerminalRenderer, AChangeOfPaletteEntryZeroRecoloursEveryCellOfColourZero) 
     TerminalScreen screen;
     renderFrame(screen, frameIn(palette));
     palette[0] = Blue;
-    EXPECT_EQ(renderFrame(screen, frameIn(palette)), Begin + "\r\x1b[48;2;0;0;170mHi\x1b[80G " + End);
+    EXPECT_EQ(renderFrame(screen, frameIn(palette)), "\r\x1b[48;2;0;0;170mHi\x1b[80G ");
 }
 
 TEST(TerminalRenderer, AScrolledTextWindowIsMovedByTheTerminal) {
@@ -133,7 +151,7 @@ TEST(TerminalRenderer, AScrolledTextWindowIsMovedByTheTerminal) {
     Frame scrolled = solidFrame(5, Black);
     std::copy(frame.begin() + TerminalColumns, frame.end(), scrolled.begin());
     std::fill(scrolled.end() - TerminalColumns, scrolled.end(), TerminalCell{U' ', Black, Black});
-    EXPECT_EQ(renderFrame(screen, scrolled), Begin + "\x1b[1;5r\x1b[S\x1b[r\x1b[5H\x1b[K" + End);
+    EXPECT_EQ(renderFrame(screen, scrolled), "\x1b[1;5r\x1b[S\x1b[r\x1b[5H\x1b[K");
 
     // A scroll of two rows in the middle, the rows around it kept.
     Frame middle = scrolled;
@@ -142,14 +160,14 @@ TEST(TerminalRenderer, AScrolledTextWindowIsMovedByTheTerminal) {
     put(middle, 2, 0, std::u32string(80, U'x'), White, Black);
     put(middle, 3, 0, std::u32string(80, U'y'), White, Black);
     EXPECT_EQ(renderFrame(screen, middle),
-              Begin + "\x1b[2;4r\x1b[2S\x1b[r\n\n" + std::string(80, 'x') + "\r\n" + std::string(80, 'y') + End);
+              "\x1b[2;4r\x1b[2S\x1b[r\n\n" + std::string(80, 'x') + "\r\n" + std::string(80, 'y'));
     EXPECT_EQ(screen.cells, middle);
 }
 
 struct ColoursCase {
     const char* name;
     TerminalColours colours;
-    std::string expected;  // between the markers
+    std::string expected;  // after the clear
 };
 
 void PrintTo(const ColoursCase& c, std::ostream* out) { *out << c.name; }
@@ -165,7 +183,7 @@ TEST_P(TerminalColourCodes, NameEachColourAsTheTerminalTakesIt) {
     put(frame, 0, 0, U"ok", White, Green);
     put(frame, 0, 2, U" ", Yellow, Yellow);
     const std::string sent = renderFrame(screen, frame);
-    const std::string start = Begin + "\x1b[0m\x1b[2J\x1b[H";
+    const std::string start = "\x1b[0m\x1b[2J\x1b[H";
     ASSERT_EQ(sent.substr(0, start.size()), start);
     EXPECT_EQ(sent.substr(start.size(), GetParam().expected.size()), GetParam().expected);
     forgetScreen(screen);
@@ -187,13 +205,13 @@ TEST(TerminalRenderer, AnUnderlinedCellEndsItsUnderline) {
     TerminalScreen screen;
     renderFrame(screen, frame);
     frame[1].underlined = true;
-    EXPECT_EQ(renderFrame(screen, frame), Begin + "\x1b[2G\x1b[4mb\x1b[24m" + End);
+    EXPECT_EQ(renderFrame(screen, frame), "\x1b[2G\x1b[4mb\x1b[24m");
     // Rewriting the cells before a change may not drop the underline.
     put(frame, 0, 2, U"d", White, Green);
-    EXPECT_EQ(renderFrame(screen, frame), Begin + "d" + End);
+    EXPECT_EQ(renderFrame(screen, frame), "d");
     frame[1].underlined = false;
     put(frame, 0, 3, U"e", White, Green);
-    EXPECT_EQ(renderFrame(screen, frame), Begin + "\b\bbde" + End);
+    EXPECT_EQ(renderFrame(screen, frame), "\b\bbde");
 }
 
 TEST(TerminalRenderer, ResolvesCellsThroughThePalette) {
