@@ -20,7 +20,7 @@ WEB = build-web
 # Debian's emcc finds acorn here.
 EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
 
-.PHONY: all build run test unit-tests sanitize fuzz bench format format-check clean setup-run setup-test \
+.PHONY: all build run install test unit-tests sanitize fuzz bench format format-check clean setup-run setup-test \
   setup-web web web-test
 FUZZ_SECONDS ?= 20
 FUZZERS = fuzz_keydecoder fuzz_numbers fuzz_filenames fuzz_lineeditor fuzz_program
@@ -62,6 +62,14 @@ build: setup-run
 
 run: build
 	./$(BUILD)/nuclivo
+
+# The program, its manual page, and its desktop entry and icon, under
+# PREFIX, below DESTDIR when that is set (a package's staging directory).
+PREFIX ?= /usr/local
+install: setup-run
+	$(CONFIGURE) -DNUCLIVO_TESTS=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target nuclivo nuclivo_icon_png
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
 
 # Every test: the layout and format checks, the unit and end-to-end tests,
 # again under AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzz

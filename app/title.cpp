@@ -27,12 +27,16 @@ void drawEmblem(Console& console) {
     floodFill(console, CentreX, CentreY, Black);
 }
 
-void showTitle(Console& console) {
+void showEmblem(Console& console) {
     clearScreen(console);
     setTextSize(console, 80, 43);
     setScreenMode(console);
     setViewport(console, 1, 1, 639, 349, std::nullopt, std::nullopt, false);
     resetTextWindow(console);
     drawEmblem(console);
+}
+
+void showTitle(Console& console) {
+    showEmblem(console);
     printLineAt(console, 24, 29, "   NUCLIVO Version 1.0   ");
 }
