@@ -29,11 +29,12 @@ const bytesOf = (steps) => steps.map((step) => (typeof step === 'string' ? step 
 
 // Session 1: a calculation with line editing and a unit typed with µ.
 const firstCalculation = ['d', 'p', '12', Left, '0', End, '05', Backspace, Enter, micro, 'Ci', Enter, 't', '14.3', Enter];
-// Session 2: the help page, a calculation between two dates, a save, quit.
+// Session 2: the help page, a calculation between two dates, a save (the
+// first name refused), quit.
 const help = ['h'];
 const backFromHelp = [' '];
 const secondCalculation = ['d', 'i', '5', Enter, 'mCi', Enter, 'c', '010124', Enter, '063024', Enter];
-const save = ['q', 's', 'RUN1', Enter];
+const save = ['q', 's', 'A*B', Enter, 'RUN1', Enter];
 const quit = ['q'];
 const leave = ['x'];
 
@@ -188,8 +189,14 @@ test('NUCLIVO in the browser is the native program, across a reload', async (t) 
 
   await t.test('a calculation shows the native result', async () => {
     await newSession(page, url);
+    // The page's own listener comes first: this one sees what it left the browser.
+    await page.evaluate(() => {
+      window.keysLeftToTheBrowser = [];
+      addEventListener('keydown', (event) => event.defaultPrevented || window.keysLeftToTheBrowser.push(event.key));
+    });
     await type(page, firstCalculation);
     await waitForScreen(page, 'the result', nativeRun(firstCalculation));
+    assert.deepEqual(await page.evaluate(() => window.keysLeftToTheBrowser), []);
   });
 
   await t.test('a reload keeps the log of every record shown', async () => {
@@ -226,6 +233,18 @@ test('NUCLIVO in the browser is the native program, across a reload', async (t) 
       page.evaluate(() => document.getElementById('notes').textContent.includes('The session has ended') || 'not yet'));
     await newSession(page, url);
     assert.deepEqual(await linkedFile(page, 'nuctemp.dat'), nativeRun(whole).file('nuctemp.dat'));
+  });
+
+  await t.test('Ctrl+C stops the program as Ctrl+Break does', async () => {
+    await page.keyboard.down('Control');
+    await page.keyboard.press('c');
+    await page.keyboard.up('Control');
+    await waitFor('the page never showed the stop', async () => (await screenDifference(page, nativeRun([]).screen)) !== '' || 'not yet');
+    // A key before the report's wait is dropped, as the program drops it.
+    await waitFor('the session never ended', async () => {
+      await page.keyboard.press('x');
+      return page.evaluate(() => document.getElementById('notes').textContent.includes('The session has ended') || 'not yet');
+    });
   });
 
   assert.deepEqual(problems, []);
