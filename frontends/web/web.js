@@ -110,6 +110,18 @@ Module.nuclivo = (() => {
     started = true;
   };
 
+  const sessionEnded = (failure) => {
+    if (ended) return; // an abort can follow the end, or itself
+    ended = true;
+    const again = document.createElement('a');
+    again.href = '';
+    again.textContent = 'Start a new session';
+    note(failure ? `NUCLIVO stopped: ${failure}. ` : 'The session has ended. ', again);
+    document.body.classList.add('ended');
+  };
+  // The runtime's own failure (the page could not load, say) ends the session too.
+  Module.onAbort = (reason) => sessionEnded(`${reason}`);
+
   return {
     showFrame(rgba, width, height) {
       context.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
@@ -173,13 +185,6 @@ Module.nuclivo = (() => {
       note('The last session\u2019s log: ', fileLink(name, FS.readFile(name), name));
     },
 
-    sessionEnded(failure) {
-      ended = true;
-      const again = document.createElement('a');
-      again.href = '';
-      again.textContent = 'Start a new session';
-      note(failure ? `NUCLIVO stopped: ${failure}. ` : 'The session has ended. ', again);
-      document.body.classList.add('ended');
-    },
+    sessionEnded,
   };
 })();
