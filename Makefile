@@ -6,11 +6,12 @@ JOBS ?= $(shell nproc)
 WERROR ?= OFF
 
 # What building and running the program need.
-RUN_PACKAGES = cmake g++ make pkg-config libpng-dev zlib1g-dev libsdl2-dev console-setup-linux
+RUN_PACKAGES = cmake g++ make pkg-config libpng-dev zlib1g-dev libsdl2-dev console-setup-linux \
+  libcli11-dev nlohmann-json3-dev
 # What the tests need besides: GoogleTest and Benchmark, the terminal and
 # window end-to-end tools, clang for the sanitizers and fuzzers, clang-format.
 TEST_PACKAGES = libgtest-dev libgmock-dev libbenchmark-dev tmux xvfb xdotool x11-apps \
-  clang libclang-rt-14-dev clang-format
+  clang libclang-rt-14-dev clang-format time
 
 # What the web front end needs besides (make web, web-test): Debian's
 # emscripten with the acorn module its optimizer loads, Chromium for the test,
@@ -123,6 +124,7 @@ bench: setup-test
 	./$(BUILD)/bench/nuclivo_bench
 	bench/whole_process.sh $(BUILD)/nuclivo
 	bench/terminal_idle.sh $(BUILD)/nuclivo
+	bench/inventory_rows.sh $(BUILD)/nuclivo
 
 format: setup-test
 	clang-format -i $(SOURCES)
