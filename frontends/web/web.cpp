@@ -7,7 +7,6 @@
 #include <emscripten.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <array>
 #include <deque>
 #include <fstream>
@@ -66,10 +65,10 @@ public:
     void collectKeys(Console& console, int timeoutMs) override {
         take(console);
         if (!console.keys.empty() || timeoutMs == 0 || breakRequested()) return;
-        // The program's poll loops (the help page, the last screen) show a
-        // frame and wait briefly, again and again, until a key comes. Once
-        // such a wait has passed with no new frame since, the next one waits
-        // for the key itself: nothing would change before it.
+        // A screen that polls for its key shows its frame and waits briefly,
+        // again and again. Once such a wait has passed with no new frame
+        // since, the next one waits for the key itself: nothing would change
+        // before it, and the page rests.
         const bool polling = timeoutMs > 0 && emptyTimedWait_ && !newFrameSinceWait_;
         waitForKeyEvent(polling ? -1 : timeoutMs);
         take(console);

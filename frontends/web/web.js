@@ -23,7 +23,6 @@ Module.nuclivo = (() => {
     const line = document.createElement('div');
     line.append(...parts);
     notes.append(line);
-    return line;
   };
 
   // Bytes as a string of characters 0 to 255, which localStorage keeps.
@@ -35,11 +34,11 @@ Module.nuclivo = (() => {
   };
   const textToBytes = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
 
-  const fileLink = (name, bytes, label) => {
+  const fileLink = (name, bytes) => {
     const link = document.createElement('a');
     link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
     link.download = name;
-    link.textContent = label;
+    link.textContent = name;
     return link;
   };
 
@@ -168,7 +167,7 @@ Module.nuclivo = (() => {
           }
         }
         if (name === scratchLog) return;
-        const link = fileLink(name, bytes, name);
+        const link = fileLink(name, bytes);
         note('Saved ', link, ' (downloaded).');
         link.click();
       });
@@ -182,7 +181,7 @@ Module.nuclivo = (() => {
     offerPreviousLog(name) {
       scratchLog = name;
       if (!FS.analyzePath(name).exists) return;
-      note('The last session\u2019s log: ', fileLink(name, FS.readFile(name), name));
+      note('The last session\u2019s log: ', fileLink(name, FS.readFile(name)));
     },
 
     sessionEnded,
