@@ -16,8 +16,6 @@ void require(bool condition) {
     if (!condition) throw runError(ErrorNumber::IllegalFunctionCall);
 }
 
-constexpr int PollWaitMs = 20;
-
 std::uint64_t lastFrameVersion = 0;
 
 void fillRows(Console& console, int x1, int y1, int x2, int y2, int colour) {
@@ -414,9 +412,9 @@ std::string pollKey(Console& console) {
     presentFrame(console);
     if (console.keys.empty()) {
         if (!console.display) throw BreakStop{};  // no key can ever arrive
-        // Screens poll in a loop until a key comes: a short wait here keeps
-        // that loop from using the processor while nothing is typed.
-        collect(console, PollWaitMs);
+        // The screens that poll do nothing else until a key comes: the wait
+        // blocks, so that a screen left waiting costs nothing at all.
+        collect(console, -1);
         checkBreak();
         if (console.keys.empty()) return {};
     }

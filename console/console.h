@@ -131,9 +131,10 @@ std::string itemText(const PrintItem& item);
 // The screens' usual step: one text as a line of its own from row, column.
 void printLineAt(Console& console, int row, int column, const std::string& text);
 
-// Keys: the oldest waiting keystroke. pollKey returns "" when none waits,
-// "\0" + scan code for an extended key; waitKey blocks and returns one
-// character ("\0" for an extended key).
+// Keys: the oldest waiting keystroke. pollKey waits for one but returns ""
+// when the front end's wait ends without one, "\0" + scan code for an
+// extended key; waitKey blocks and returns one character ("\0" for an
+// extended key).
 std::string pollKey(Console& console);
 std::string waitKey(Console& console);
 // The line editor needs the key itself, blocking.

@@ -1,11 +1,25 @@
 #include "system/runerror.h"
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 
 namespace {
 std::atomic<bool> breakFlag{false};  // set from signal handlers too: lock-free
 std::atomic<bool> endFlag{false};
 std::atomic<int> endSignalNumber{0};
+std::atomic<int> stopWakeDescriptor{-1};
+
+// Async-signal-safe: write(2) alone, errno kept.
+void wakeStopWaiter() {
+    const int descriptor = stopWakeDescriptor.load(std::memory_order_relaxed);
+    if (descriptor < 0) return;
+    const int saved = errno;
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t written = ::write(descriptor, &byte, 1);
+    errno = saved;
+}
 
 const char* messageFor(ErrorNumber number) {
     switch (number) {
@@ -30,7 +44,10 @@ const char* messageFor(ErrorNumber number) {
 
 RunError runError(ErrorNumber number) { return RunError{static_cast<int>(number), messageFor(number), {}}; }
 
-void requestBreak() { breakFlag.store(true, std::memory_order_relaxed); }
+void requestBreak() {
+    breakFlag.store(true, std::memory_order_relaxed);
+    wakeStopWaiter();
+}
 bool breakRequested() { return breakFlag.load(std::memory_order_relaxed); }
 void clearBreakRequest() { breakFlag.store(false, std::memory_order_relaxed); }
 
@@ -45,3 +62,5 @@ int endSignal() { return endSignalNumber.load(std::memory_order_relaxed); }
 void checkBreak() {
     if (breakRequested()) throw BreakStop{};
 }
+
+void setStopWakeDescriptor(int fd) { stopWakeDescriptor.store(fd, std::memory_order_relaxed); }

@@ -48,3 +48,7 @@ bool endRequested();
 int endSignal();  // the signal that asked, 0 for none
 // Throws BreakStop when Ctrl+Break has been requested.
 void checkBreak();
+// A front end whose wait no signal interrupts (SDL's event wait) names the
+// write end of a pipe it watches: each request above then writes a byte to
+// it, from a signal handler too. -1 for none.
+void setStopWakeDescriptor(int fd);

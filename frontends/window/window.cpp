@@ -8,12 +8,17 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "console/console.h"
+#include "frontends/window/sdllibrary.h"
 #include "frontends/window/windowkeys.h"
 #include "system/runerror.h"
 
@@ -22,9 +27,7 @@ namespace {
 // The surface is shown 640 x 480: each pixel 1 wide and 480/350 tall.
 constexpr int ShownWidth = 640;
 constexpr int ShownHeight = 480;
-// Longest single wait, so that Ctrl+C from the starting terminal (a signal,
-// which does not wake SDL) is seen soon.
-constexpr Uint32 WaitSliceMs = 100;
+const SdlLibrary* sdl = nullptr;  // loaded by makeWindowDisplay, before anything here runs
 
 constexpr int BeepRate = 22050;
 constexpr int BeepHz = 800;
@@ -34,7 +37,7 @@ constexpr int BeepMs = 200;
 // display can be reached; a window there would leave the user a blank terminal.
 bool showsSomething(const char* driver) {
     for (const char* visible : {"x11", "wayland", "KMSDRM", "cocoa", "windows"})
-        if (driver && SDL_strcmp(driver, visible) == 0) return true;
+        if (driver && std::strcmp(driver, visible) == 0) return true;
     return false;
 }
 
@@ -59,18 +62,18 @@ auto quietly(SetUp setUp) {
 }
 
 bool initVideo() {
-    if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C is the program's own
-    if (quietly([] { return SDL_InitSubSystem(SDL_INIT_VIDEO); }) != 0) return false;
-    if (showsSomething(SDL_GetCurrentVideoDriver())) return true;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (sdl->WasInit(SDL_INIT_VIDEO)) return true;
+    sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C is the program's own
+    if (quietly([] { return sdl->InitSubSystem(SDL_INIT_VIDEO); }) != 0) return false;
+    if (showsSomething(sdl->GetCurrentVideoDriver())) return true;
+    sdl->QuitSubSystem(SDL_INIT_VIDEO);
     return false;
 }
 
 // The largest whole multiple of 640 x 480 that leaves a margin on the screen.
 SDL_Point defaultWindowSize() {
     SDL_Rect usable{0, 0, 1024, 768};
-    SDL_GetDisplayUsableBounds(0, &usable);
+    sdl->GetDisplayUsableBounds(0, &usable);
     const int times = std::max(1, std::min(usable.w * 9 / 10 / ShownWidth, usable.h * 9 / 10 / ShownHeight));
     return {ShownWidth * times, ShownHeight * times};
 }
@@ -85,48 +88,91 @@ SDL_Rect pictureRect(int outputWidth, int outputHeight) {
     return {(outputWidth - width) / 2, (outputHeight - height) / 2, width, height};
 }
 
+// Ctrl+C from the starting terminal, SIGTERM and SIGHUP are signals, which
+// do not wake SDL's event wait: their requests write to a pipe (system's
+// setStopWakeDescriptor), and a thread turns what arrives into an event.
+class StopWaker {
+public:
+    StopWaker() {
+        if (::pipe2(pipe_, O_CLOEXEC) != 0) return;
+        ::fcntl(pipe_[1], F_SETFL, O_NONBLOCK);  // a signal handler never waits
+        thread_ = std::thread([this] { forward(); });
+        setStopWakeDescriptor(pipe_[1]);
+    }
+    // The pipe is left open: a handler that took its descriptor just before
+    // may still write to it.
+    ~StopWaker() {
+        setStopWakeDescriptor(-1);
+        if (!thread_.joinable()) return;
+        [[maybe_unused]] const ssize_t written = ::write(pipe_[1], &Finish, 1);
+        thread_.join();
+    }
+    StopWaker(const StopWaker&) = delete;
+    StopWaker& operator=(const StopWaker&) = delete;
+
+private:
+    static constexpr char Finish = 1;  // the requests write 0
+
+    void forward() {
+        for (;;) {
+            char bytes[64];
+            const ssize_t count = ::read(pipe_[0], bytes, sizeof bytes);
+            if (count < 0 && errno == EINTR) continue;
+            if (count <= 0 || std::memchr(bytes, Finish, static_cast<std::size_t>(count))) return;
+            SDL_Event event{};
+            event.type = SDL_USEREVENT;  // nothing to handle: the wait ends and sees the request
+            sdl->PushEvent(&event);
+        }
+    }
+
+    int pipe_[2] = {-1, -1};
+    std::thread thread_;
+};
+
 class WindowDisplay final : public Display {
 public:
     WindowDisplay(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture)
-        : window_(window), renderer_(renderer), texture_(texture) {
+        : window_(window), renderer_(renderer), texture_(texture), stopWaker_(std::make_unique<StopWaker>()) {
         drawWindow();
     }
     ~WindowDisplay() override { close(); }
 
     void present(const Console& console) override {
-        if (!window_) return;  // closed: the run is ending
-        if (frameShown_ && console.pixels == shownPixels_ && console.palette == shownPalette_) return;
-        shownPixels_ = console.pixels;
-        shownPalette_ = console.palette;
+        if (!window_) return;                                              // closed: the run is ending
+        if (frameShown_ && console.frameVersion == shownVersion_) return;  // on show already
+        shownVersion_ = console.frameVersion;
         frameShown_ = true;
         std::array<Uint32, 16> colours{};
         for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = displayValueRgb(console.palette[i]);
         void* target = nullptr;
         int pitch = 0;
-        if (SDL_LockTexture(texture_, nullptr, &target, &pitch) != 0) return;
+        if (sdl->LockTexture(texture_, nullptr, &target, &pitch) != 0) return;
         for (int y = 0; y < SurfaceHeight; ++y) {
             auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(target) + y * pitch);
             for (int x = 0; x < SurfaceWidth; ++x) row[x] = colours[pixelAt(console, x, y) & 15];
         }
-        SDL_UnlockTexture(texture_);
+        sdl->UnlockTexture(texture_);
         drawWindow();
     }
 
     void collectKeys(Console& console, int timeoutMs) override {
-        const Uint64 deadline = SDL_GetTicks64() + static_cast<Uint64>(std::max(timeoutMs, 0));
+        const Uint64 deadline = sdl->GetTicks64() + static_cast<Uint64>(std::max(timeoutMs, 0));
         handleEvents(console, 0);
         while (console.keys.empty() && !breakRequested()) {
-            const Uint64 now = SDL_GetTicks64();
-            if (timeoutMs >= 0 && now >= deadline) break;
-            const Uint64 remaining = timeoutMs < 0 ? WaitSliceMs : deadline - now;
-            handleEvents(console, static_cast<int>(std::min<Uint64>(remaining, WaitSliceMs)));
+            if (timeoutMs < 0) {
+                handleEvents(console, -1);
+                continue;
+            }
+            const Uint64 now = sdl->GetTicks64();
+            if (now >= deadline) break;
+            handleEvents(console, static_cast<int>(deadline - now));
         }
     }
 
     void beep() override {
         if (!openAudio()) return;
         // One beep at a time: refused keys typed fast do not pile up sound.
-        if (SDL_GetQueuedAudioSize(audio_) > 0) return;
+        if (sdl->GetQueuedAudioSize(audio_) > 0) return;
         std::vector<Sint16> tone(BeepRate * BeepMs / 1000);
         const int halfPeriod = BeepRate / BeepHz / 2;
         const int fade = BeepRate / 200;  // 5 ms at each end, against clicks
@@ -135,14 +181,14 @@ public:
             const int level = 6000 * edge / fade;
             tone[static_cast<std::size_t>(i)] = static_cast<Sint16>((i / halfPeriod) % 2 ? -level : level);
         }
-        SDL_QueueAudio(audio_, tone.data(), static_cast<Uint32>(tone.size() * sizeof(Sint16)));
+        sdl->QueueAudio(audio_, tone.data(), static_cast<Uint32>(tone.size() * sizeof(Sint16)));
     }
 
     void idle(Console& console, double milliseconds) override {
-        const Uint64 deadline = SDL_GetTicks64() + static_cast<Uint64>(std::llround(std::max(milliseconds, 0.0)));
+        const Uint64 deadline = sdl->GetTicks64() + static_cast<Uint64>(std::llround(std::max(milliseconds, 0.0)));
         handleEvents(console, 0);
-        for (Uint64 now = SDL_GetTicks64(); now < deadline && !breakRequested(); now = SDL_GetTicks64())
-            handleEvents(console, static_cast<int>(std::min<Uint64>(deadline - now, WaitSliceMs)));
+        for (Uint64 now = sdl->GetTicks64(); now < deadline && !breakRequested(); now = sdl->GetTicks64())
+            handleEvents(console, static_cast<int>(deadline - now));
     }
 
     double pauseIterationMs() const override { return 0.15; }
@@ -151,13 +197,16 @@ public:
     void restore(const Console&) override { close(); }
 
 private:
-    // Handles the queued events, waiting up to `timeoutMs` for the first.
+    // Handles the queued events, waiting up to `timeoutMs` for the first
+    // (negative: until one comes).
     void handleEvents(Console& console, int timeoutMs) {
         SDL_Event event;
-        bool pending = timeoutMs > 0 ? SDL_WaitEventTimeout(&event, timeoutMs) : SDL_PollEvent(&event);
+        bool pending = timeoutMs < 0   ? sdl->WaitEvent(&event)
+                       : timeoutMs > 0 ? sdl->WaitEventTimeout(&event, timeoutMs)
+                                       : sdl->PollEvent(&event);
         while (pending) {
             handleEvent(console, event);
-            pending = SDL_PollEvent(&event);
+            pending = sdl->PollEvent(&event);
         }
     }
 
@@ -186,16 +235,16 @@ private:
         // The text of this key press, when it has any, is the next event.
         SDL_Event next;
         const bool textFollows =
-            SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 && next.type == SDL_TEXTINPUT;
+            sdl->PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 && next.type == SDL_TEXTINPUT;
         if (textFollows && isAltGraph(keysym.mod)) key.kind = WindowKey::Kind::Typed;
         if (textFollows && key.kind != WindowKey::Kind::Typed)
-            SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
+            sdl->PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
         switch (key.kind) {
         case WindowKey::Kind::Keystroke: console.keys.push_back(key.key); break;
         case WindowKey::Kind::Break: requestBreak(); break;
         case WindowKey::Kind::ToggleFullScreen: {
-            const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-            SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+            const bool full = sdl->GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+            sdl->SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
             drawWindow();
             break;
         }
@@ -208,12 +257,12 @@ private:
     void drawWindow() {
         if (!renderer_) return;
         int width = 0, height = 0;
-        SDL_GetRendererOutputSize(renderer_, &width, &height);
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
+        sdl->GetRendererOutputSize(renderer_, &width, &height);
+        sdl->SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        sdl->RenderClear(renderer_);
         const SDL_Rect picture = pictureRect(width, height);
-        SDL_RenderCopy(renderer_, texture_, nullptr, &picture);
-        SDL_RenderPresent(renderer_);
+        sdl->RenderCopy(renderer_, texture_, nullptr, &picture);
+        sdl->RenderPresent(renderer_);
     }
 
     bool openAudio() {
@@ -224,30 +273,31 @@ private:
         wanted.channels = 1;
         wanted.samples = 1024;
         audio_ = quietly([&wanted] {
-            return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 ? SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0) : 0;
+            return sdl->InitSubSystem(SDL_INIT_AUDIO) == 0 ? sdl->OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0) : 0;
         });
         audioFailed_ = audio_ == 0;  // no sound device: the beep is silent
-        if (audio_ != 0) SDL_PauseAudioDevice(audio_, 0);
+        if (audio_ != 0) sdl->PauseAudioDevice(audio_, 0);
         return audio_ != 0;
     }
 
     void close() {
-        if (audio_ != 0) SDL_CloseAudioDevice(audio_);
+        if (audio_ != 0) sdl->CloseAudioDevice(audio_);
         audio_ = 0;
-        if (texture_) SDL_DestroyTexture(texture_);
-        if (renderer_) SDL_DestroyRenderer(renderer_);
-        if (window_) SDL_DestroyWindow(window_);
+        if (texture_) sdl->DestroyTexture(texture_);
+        if (renderer_) sdl->DestroyRenderer(renderer_);
+        if (window_) sdl->DestroyWindow(window_);
         texture_ = nullptr;
         renderer_ = nullptr;
         window_ = nullptr;
-        SDL_Quit();
+        stopWaker_.reset();  // its thread pushes events: gone before SDL is
+        sdl->Quit();
     }
 
     SDL_Window* window_;
     SDL_Renderer* renderer_;
     SDL_Texture* texture_;
-    std::vector<std::uint8_t> shownPixels_;
-    std::array<std::uint8_t, 16> shownPalette_{};
+    std::unique_ptr<StopWaker> stopWaker_;
+    std::uint64_t shownVersion_ = 0;  // the console's frame version on show
     bool frameShown_ = false;
     SDL_AudioDeviceID audio_ = 0;
     bool audioFailed_ = false;
@@ -264,29 +314,30 @@ bool windowAvailable() {
 }
 
 std::unique_ptr<Display> makeWindowDisplay() {
-    if (!initVideo()) return nullptr;
+    sdl = loadSdl();
+    if (!sdl || !initVideo()) return nullptr;
     const SDL_Point size = defaultWindowSize();
-    SDL_Window* window = SDL_CreateWindow("NUCLIVO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
-                                          SDL_WINDOW_RESIZABLE);
-    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
-    SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                                        SurfaceWidth, SurfaceHeight)
+    SDL_Window* window = sdl->CreateWindow("NUCLIVO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
+                                           SDL_WINDOW_RESIZABLE);
+    SDL_Renderer* renderer = window ? sdl->CreateRenderer(window, -1, 0) : nullptr;
+    SDL_Texture* texture = renderer ? sdl->CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                                         SurfaceWidth, SurfaceHeight)
                                     : nullptr;
     if (!texture) {
-        if (renderer) SDL_DestroyRenderer(renderer);
-        if (window) SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (renderer) sdl->DestroyRenderer(renderer);
+        if (window) sdl->DestroyWindow(window);
+        sdl->QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
-    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);  // sharp pixels, no blur
-    SDL_SetWindowMinimumSize(window, ShownWidth / 4, ShownHeight / 4);
+    sdl->SetTextureScaleMode(texture, SDL_ScaleModeNearest);  // sharp pixels, no blur
+    sdl->SetWindowMinimumSize(window, ShownWidth / 4, ShownHeight / 4);
     // Black until the first frame arrives.
     void* target = nullptr;
     int pitch = 0;
-    if (SDL_LockTexture(texture, nullptr, &target, &pitch) == 0) {
+    if (sdl->LockTexture(texture, nullptr, &target, &pitch) == 0) {
         std::fill_n(static_cast<Uint8*>(target), static_cast<std::size_t>(pitch) * SurfaceHeight, Uint8{0});
-        SDL_UnlockTexture(texture);
+        sdl->UnlockTexture(texture);
     }
-    SDL_StartTextInput();
+    sdl->StartTextInput();
     return std::make_unique<WindowDisplay>(window, renderer, texture);
 }

@@ -19,6 +19,7 @@
 #include "tests/support/filebytes.h"
 #include "tests/support/logrecord.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/wakeups.h"
 
 namespace {
 
@@ -239,6 +240,41 @@ TEST_F(TerminalEndToEnd, CalculationSaveAndQuitLeaveTheTerminalAsItWas) {
 }
 
 // In raw mode Enter is CR; LF is Ctrl+J, which the line editor passes over.
+// Waiting for a key the program sleeps until one comes: at the menu, and on
+// the help page and the thank-you screen, which poll for their key.
+TEST_F(TerminalEndToEnd, WaitingForAKeyTheProgramDoesNotWake) {
+    const pid_t program = tmux->programPid();
+    ASSERT_GT(program, 0);
+    const auto wakeUpsOver = [program](std::chrono::milliseconds span) {
+        std::this_thread::sleep_for(500ms);  // the screen's last frame is out
+        const long before = contextSwitches(program);
+        std::this_thread::sleep_for(span);
+        return contextSwitches(program) - before;
+    };
+    // At most one a second, in three seconds.
+    EXPECT_LE(wakeUpsOver(3s), 3) << "at the menu";
+    tmux->type("h");
+    ASSERT_TRUE(tmux->waitFor("hit any key", &screen)) << screen;
+    EXPECT_LE(wakeUpsOver(3s), 3) << "on the help page";
+    tmux->type(" q");
+    ASSERT_TRUE(tmux->waitFor("Hit any key to exit", &screen)) << screen;
+    EXPECT_LE(wakeUpsOver(3s), 3) << "on the thank-you screen";
+    tmux->type(" ");
+    EXPECT_TRUE(tmux->waitForFile("status.txt"));
+}
+
+// The terminal front end loads no SDL (the dynamic loader's own account).
+class TerminalWithLoaderAccount : public TerminalEndToEnd {
+protected:
+    std::string environment() const override { return "export LD_DEBUG=files LD_DEBUG_OUTPUT=" + dir + "/loaded"; }
+};
+
+TEST_F(TerminalWithLoaderAccount, TheProgramLoadsNoSdl) {
+    const std::string loaded = readFile(dir + "/loaded." + std::to_string(tmux->programPid()));
+    ASSERT_NE(loaded.find("file=libc.so"), std::string::npos) << "the loader wrote no account";
+    EXPECT_EQ(loaded.find("libSDL2"), std::string::npos) << loaded;
+}
+
 TEST_F(TerminalEndToEnd, CtrlJDoesNotEndTheLine) {
     ASSERT_NO_FATAL_FAILURE(walk({
         {"s", nullptr, "Name of File"},

@@ -29,6 +29,7 @@
 #include "tests/support/logrecord.h"
 #include "tests/support/runbinary.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/wakeups.h"
 
 extern char** environ;
 
@@ -456,6 +457,15 @@ protected:
         return static_cast<double>(cpuTicks(program_) - before) / (seconds * static_cast<double>(sysconf(_SC_CLK_TCK)));
     }
 
+    // How often the program (all its threads) woke while it waited `seconds`,
+    // from half a second after its last frame.
+    long wakeUpsWhileWaiting(double seconds) const {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const long before = contextSwitches(program_);
+        std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
+        return contextSwitches(program_) - before;
+    }
+
     static inline std::string missing_;
     static inline std::string display_;
     static inline pid_t server_ = -1;
@@ -530,6 +540,48 @@ TEST_F(WindowRun, KeyWaitsAreIdleAndTheThankYouScreenEndsOnAnyKey) {
     keys("space");
     EXPECT_EQ(exitStatusWithin(program_, 10), 0);
     EXPECT_EQ(fileLines(readFile(directory_ + "/nuctemp.dat")).size(), 5u);
+}
+
+// Waiting for a key the program sleeps until something comes: at the menu,
+// and on the help page and the thank-you screen, which poll for their key.
+TEST_F(WindowRun, WaitingForAKeyTheProgramDoesNotWake) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(screenShows("Q...  Quit")) << latestSnapshot();
+    // At most one a second, in three seconds.
+    EXPECT_LE(wakeUpsWhileWaiting(3), 3) << "at the menu";
+    keys("h");
+    ASSERT_TRUE(screenShows("hit any key")) << latestSnapshot();
+    EXPECT_LE(wakeUpsWhileWaiting(3), 3) << "on the help page";
+    keys("space");
+    ASSERT_TRUE(screenShows("Q...  Quit")) << latestSnapshot();
+    keys("q");
+    ASSERT_TRUE(screenShows("Hit any key to exit")) << latestSnapshot();
+    EXPECT_LE(wakeUpsWhileWaiting(3), 3) << "on the thank-you screen";
+    keys("space");
+    EXPECT_EQ(exitStatusWithin(program_, 10), 0);
+}
+
+// A signal does not wake SDL's wait; it reaches the waiting program all the
+// same: SIGINT (Ctrl+C where it was started) as the break, SIGTERM ending
+// the run with the signal.
+TEST_F(WindowRun, SignalsReachTheWaitingProgram) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(screenShows("Q...  Quit")) << latestSnapshot();
+    kill(program_, SIGINT);
+    ASSERT_TRUE(screenShows("Hit any key to return to system", 5)) << latestSnapshot();
+    int status = -1;
+    for (int i = 0; i < 20 && status < 0; ++i) {
+        keys("space");
+        status = exitStatusWithin(program_, 0.5);
+    }
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(readFile(directory_ + "/output.txt").find("*Break*"), std::string::npos);
+
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(screenShows("Q...  Quit")) << latestSnapshot();
+    kill(program_, SIGTERM);
+    EXPECT_EQ(exitStatusWithin(program_, 5), 128 + SIGTERM);
+    EXPECT_EQ(fileLines(readFile(directory_ + "/nuctemp.dat")).size(), 5u);  // the log closed whole
 }
 
 TEST_F(WindowRun, CtrlCAndCtrlPauseStopTheProgramWithTheBreakReport) {
