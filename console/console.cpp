@@ -4,6 +4,7 @@
 #include <bit>
 #include <cctype>
 #include <cstring>
+#include <memory>
 
 #include "console/display.h"
 #include "console/format.h"
@@ -28,6 +29,12 @@ void fillRectangle(Console& console, int x1, int y1, int x2, int y2, int colour)
     markDrawn(console, y1, y2);
 }
 
+// A new frame version, for the rows that changed too.
+void markRowsChanged(Console& console, int top, int bottom) {
+    markChanged(console);
+    std::fill(console.rowVersions.begin() + top, console.rowVersions.begin() + bottom + 1, console.frameVersion);
+}
+
 bool contains(const ClipRectangle& outer, const ClipRectangle& inner) {
     return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&
            inner.bottom <= outer.bottom;
@@ -44,7 +51,7 @@ void clearRectangle(Console& console, const ClipRectangle& area) {
     }
     if (top <= bottom) {
         fillRows(console, area.left, top, area.right, bottom, 0);
-        markChanged(console);
+        markRowsChanged(console, top, bottom);
     }
     console.lastCleared = area;
     console.drawnTop = SurfaceHeight;
@@ -246,7 +253,7 @@ void plotClipped(Console& console, int x, int y, int colour) {
 void markDrawn(Console& console, int top, int bottom) {
     console.drawnTop = std::min(console.drawnTop, top);
     console.drawnBottom = std::max(console.drawnBottom, bottom);
-    markChanged(console);
+    markRowsChanged(console, top, bottom);
 }
 
 void markChanged(Console& console) { console.frameVersion = ++lastFrameVersion; }
@@ -262,7 +269,9 @@ std::uint32_t displayValueRgb(std::uint8_t value) {
 }
 
 void initConsole(Console& console, const Font* font, Display* display) {
-    console = Console{};
+    // The old console goes before the new one is made: never two surfaces.
+    std::destroy_at(&console);
+    std::construct_at(&console);
     console.font = font;
     console.display = display;
     console.palette = defaultPalette();

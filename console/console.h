@@ -74,6 +74,9 @@ struct Console {
     // that rectangle fills only the band.
     ClipRectangle lastCleared{0, 0, -1, -1};
     int drawnTop = SurfaceHeight, drawnBottom = -1;
+    // The frame version at which each pixel row last changed: a front end
+    // finds the rows drawn on since the version it showed.
+    std::array<std::uint64_t, SurfaceHeight> rowVersions{};
 };
 
 // Every change of the surface goes through markDrawn (pixel rows top to

@@ -96,24 +96,42 @@ int distance(const Grown& a, const Grown& b, int limit) {
     return total;
 }
 
+// Weights 1 2 1 across each row, then 1 2 1 down the rows' sums; outside
+// the cell counts as empty.
 Blurred blurred(Bits bits, int height) {
-    const auto pixel = [&](int x, int y) {
-        return x >= 0 && x < 8 && y >= 0 && y < height && ((bits >> (8 * y + 7 - x)) & 1) ? 1 : 0;
-    };
+    constexpr std::size_t MaxHeight = MaxCellPixels / 8;
+    std::array<std::array<std::uint8_t, 8>, MaxHeight + 2> across{};  // rows -1 to height
+    for (int y = 0; y < height; ++y) {
+        const auto row = static_cast<unsigned>(bits >> (8 * y)) & 0xFFu;
+        const auto pixel = [row](int x) { return x >= 0 && x < 8 ? (row >> (7 - x)) & 1u : 0u; };
+        for (int x = 0; x < 8; ++x)
+            across[static_cast<std::size_t>(y + 1)][static_cast<std::size_t>(x)] =
+                static_cast<std::uint8_t>(pixel(x - 1) + 2 * pixel(x) + pixel(x + 1));
+    }
     Blurred out{};
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < 8; ++x) {
-            int sum = 0;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) sum += (2 - (dx != 0)) * (2 - (dy != 0)) * pixel(x + dx, y + dy);
-            out[static_cast<std::size_t>(8 * y + x)] = static_cast<std::uint8_t>(sum);
-        }
+    for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y)
+        for (std::size_t x = 0; x < 8; ++x)
+            out[8 * y + x] = static_cast<std::uint8_t>(across[y][x] + 2 * across[y + 1][x] + across[y + 2][x]);
     return out;
 }
 
+// Sixteen pixels' weights, and their sums as they add up.
+typedef std::uint8_t BlurredPart __attribute__((vector_size(16)));
+typedef std::uint16_t PartSums __attribute__((vector_size(32)));
+
+// The sum of the weights' differences, sixteen pixels at a time.
 int difference(const Blurred& a, const Blurred& b) {
+    static_assert(MaxCellPixels % sizeof(BlurredPart) == 0);
+    PartSums sums{};
+    for (std::size_t i = 0; i < MaxCellPixels; i += sizeof(BlurredPart)) {
+        BlurredPart x, y;
+        std::memcpy(&x, &a[i], sizeof x);
+        std::memcpy(&y, &b[i], sizeof y);
+        const BlurredPart larger = x > y;
+        sums += __builtin_convertvector(((x - y) & larger) | ((y - x) & ~larger), PartSums);
+    }
     int total = 0;
-    for (std::size_t i = 0; i < MaxCellPixels; ++i) total += a[i] > b[i] ? a[i] - b[i] : b[i] - a[i];
+    for (std::size_t lane = 0; lane < sizeof(BlurredPart); ++lane) total += sums[lane];
     return total;
 }
 

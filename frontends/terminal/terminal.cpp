@@ -36,7 +36,7 @@ constexpr int NeededRows = 43;
 constexpr auto DefaultEscapeTimeout = std::chrono::milliseconds(100);
 constexpr long LongestEscapeDelayMs = 60000;
 constexpr std::uint8_t CtrlC = 3;
-// Past this many changed cells one pass over the whole frame is cheaper.
+// Past this many cells to classify again one pass over the whole frame is cheaper.
 constexpr int WholeFrameCells = 4 * TextColumns;
 
 const char EnterSequence[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
@@ -307,38 +307,29 @@ private:
         held_.clear();
     }
 
-    // Classifies again only the cells whose pixels changed since the last
-    // frame, or the whole frame when much of it changed; false when no
-    // pixel changed.
+    // Classifies again the cells of the text rows drawn on since the last
+    // classification (the console's row versions tell), or the whole frame
+    // when much of it was; false when nothing was drawn.
     bool updateLooks(const Console& console) {
         const int gridRows = cellGridRows(console), height = cellHeight(console);
-        bool whole = gridRows != lookRows_ || height != lookHeight_ || pixels_.size() != console.pixels.size();
-        std::vector<bool> changed(static_cast<std::size_t>(gridRows) * TextColumns, false);
-        int changedCount = 0;
-        for (int y = 0; y < gridRows * height && !whole; ++y) {
-            std::uint8_t* before = &pixels_[static_cast<std::size_t>(y) * SurfaceWidth];
-            const std::uint8_t* now = &console.pixels[static_cast<std::size_t>(y) * SurfaceWidth];
-            if (std::memcmp(before, now, SurfaceWidth) == 0) continue;
-            for (int column = 0; column < TextColumns; ++column) {
-                const std::size_t cell = cellIndex(y / height, column);
-                if (changed[cell] || std::memcmp(before + column * 8, now + column * 8, 8) == 0) continue;
-                changed[cell] = true;
-                ++changedCount;
-            }
-            std::memcpy(before, now, SurfaceWidth);
+        const bool sameGrid = gridRows == lookRows_ && height == lookHeight_;
+        std::vector<int> drawnRows;
+        for (int row = 0; sameGrid && row < gridRows; ++row) {
+            const auto first = console.rowVersions.begin() + row * height;
+            if (std::any_of(first, first + height, [this](std::uint64_t version) { return version > lookVersion_; }))
+                drawnRows.push_back(row);
         }
-        if (whole || changedCount > WholeFrameCells) {
+        lookVersion_ = console.frameVersion;
+        if (!sameGrid || static_cast<int>(drawnRows.size()) * TextColumns > WholeFrameCells) {
             looks_ = classifyFrame(console, reading_);
-            pixels_ = console.pixels;
             lookRows_ = gridRows;
             lookHeight_ = height;
             return true;
         }
-        for (std::size_t cell = 0; cell < changed.size(); ++cell)
-            if (changed[cell])
-                looks_[cell] = classifyCell(console, static_cast<int>(cell / TextColumns),
-                                            static_cast<int>(cell % TextColumns), reading_);
-        return changedCount > 0;
+        for (const int row : drawnRows)
+            for (int column = 0; column < TextColumns; ++column)
+                looks_[cellIndex(row, column)] = classifyCell(console, row, column, reading_);
+        return !drawnRows.empty();
     }
 
     void showFrame(const Console& console) {
@@ -416,11 +407,11 @@ private:
     Clock::time_point escapeSince_{};
     bool endOfInput_ = false;
 
-    std::vector<std::uint8_t> pixels_;  // the surface as last classified
     std::vector<CellLook> looks_;
     std::array<std::uint8_t, 16> palette_{};  // as last shown
     std::uint64_t shownVersion_ = 0;          // the console's frame version last shown
     int lookRows_ = 0, lookHeight_ = 0;
+    std::uint64_t lookVersion_ = 0;  // the console's frame version last classified
 
     int columns_ = NeededColumns, rows_ = NeededRows;  // kept when the size cannot be read
 };

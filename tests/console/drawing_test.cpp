@@ -3,6 +3,7 @@
 // however little of the screen it fills again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -59,12 +60,20 @@ const DrawingCase drawingCases[] = {
 
 class Drawing : public testing::TestWithParam<DrawingCase> {};
 
-TEST_P(Drawing, GivesTheFrameANewVersion) {
+// The terminal classifies again the rows whose version is newer than the
+// frame it showed: every row whose pixels changed must have one.
+TEST_P(Drawing, GivesTheFrameAndEveryRowItChangedANewVersion) {
     Console console = makeGraphicsConsole();
     clearScreen(console);
-    const std::uint64_t before = console.frameVersion;
+    textAt(console, 3, 1, "an earlier screen");
+    const Console before = console;
     GetParam().draw(console);
-    EXPECT_NE(console.frameVersion, before);
+    EXPECT_NE(console.frameVersion, before.frameVersion);
+    for (int y = 0; y < SurfaceHeight; ++y) {
+        const std::uint8_t* row = &pixelAt(console, 0, y);
+        if (std::equal(row, row + SurfaceWidth, &before.pixels[pixelIndex(0, y)])) continue;
+        EXPECT_GT(console.rowVersions[static_cast<std::size_t>(y)], before.frameVersion) << "pixel row " << y;
+    }
 }
 
 // The clear after the screen was cleared once and drawn on, against filling
