@@ -15,8 +15,7 @@ bool store(long double result, float& stored) {
 }
 }  // namespace
 
-bool applyDecayLaw(float halfLifeDays, float decayDays, float startingActivity,
-                   float& remainingActivity) {
+bool applyDecayLaw(float halfLifeDays, float decayDays, float startingActivity, float& remainingActivity) {
     float decayExponent = 0, log10Start = 0, log10Remaining = 0, lnRemaining = 0, remaining = 0;
     const long double days = decayDays, halfLife = halfLifeDays;
     if (!store(days * Log10OfTwo / halfLife, decayExponent)) return false;

@@ -4,5 +4,4 @@
 
 // False when a step's result lies beyond the single-precision range; then
 // remainingActivity is not written. startingActivity must be positive.
-bool applyDecayLaw(float halfLifeDays, float decayDays, float startingActivity,
-                   float& remainingActivity);
+bool applyDecayLaw(float halfLifeDays, float decayDays, float startingActivity, float& remainingActivity);
