@@ -75,7 +75,7 @@ install: setup-run
 # Every test: the layout and format checks, the unit and end-to-end tests,
 # again under AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzz
 # target for a bounded time.
-test: unit-tests sanitize fuzz web-test
+test: format-check unit-tests sanitize fuzz web-test
 
 unit-tests: setup-test
 	$(CONFIGURE) -DNUCLIVO_TESTS=ON >/dev/null
