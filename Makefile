@@ -72,9 +72,9 @@ install: setup-run
 	cmake --build $(BUILD) -j $(JOBS) --target nuclivo nuclivo_icon_png
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
 
-# Every test: the layout and format checks, the unit and end-to-end tests,
-# again under AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzz
-# target for a bounded time.
+# Every test: the format check, the unit and end-to-end tests (the layer
+# check among them), again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# each fuzz target for a bounded time, then the web page in headless Chromium.
 test: format-check unit-tests sanitize fuzz web-test
 
 unit-tests: setup-test
