@@ -1,5 +1,5 @@
 // Bytes the terminal front end sends: for one typed character in the line
-// editor (target at most 40), and for the switch from the main menu to the
+// editor (target at most 8), and for the switch from the main menu to the
 // half-life screen against a full repaint of that screen (target at most 40%).
 // The screens are the program's own, shown through the terminal renderer.
 #include <benchmark/benchmark.h>
