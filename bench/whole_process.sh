@@ -24,17 +24,22 @@ keys_for() {
     printf 'sbench\rq '
 }
 
+# The best of three runs: a run is some tens of milliseconds, which a busy
+# machine easily stretches.
 seconds_for() {
-    local count=$1
+    local count=$1 best=""
     keys_for "$count" >"$work/keys$count"
-    local start end
-    start=$(date +%s%N)
-    (cd "$work" && "$binary" --batch <"keys$count" >/dev/null)
-    end=$(date +%s%N)
-    local lines
-    lines=$(wc -l <"$work/bench.txt")
-    [ "$lines" -eq $((5 + 4 * count)) ] || { echo "log of $count calculations has $lines lines" >&2; exit 1; }
-    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", (b - a) / 1e9 }'
+    for _ in 1 2 3; do
+        local start end
+        start=$(date +%s%N)
+        (cd "$work" && "$binary" --batch <"keys$count" >/dev/null)
+        end=$(date +%s%N)
+        local lines
+        lines=$(wc -l <"$work/bench.txt")
+        [ "$lines" -eq $((5 + 4 * count)) ] || { echo "log of $count calculations has $lines lines" >&2; exit 1; }
+        if [ -z "$best" ] || ((end - start < best)); then best=$((end - start)); fi
+    done
+    awk -v t="$best" 'BEGIN { printf "%.4f", t / 1e9 }'
 }
 
 t1=$(seconds_for 1000)
