@@ -13,6 +13,10 @@ RUN_PACKAGES = cmake g++ make pkg-config libpng-dev zlib1g-dev libsdl2-dev conso
 TEST_PACKAGES = libgtest-dev libgmock-dev libbenchmark-dev tmux xvfb xdotool x11-apps \
   clang libclang-rt-14-dev clang-format time
 
+# What make bench needs besides: counters of instructions (perf where the
+# machine lets it count, valgrind otherwise).
+BENCH_PACKAGES = valgrind linux-perf
+
 # What the web front end needs besides (make web, web-test): Debian's
 # emscripten with the acorn module its optimizer loads, Chromium for the test,
 # and Node.js with npm (for puppeteer-core) unless a Node.js with npm is there.
@@ -21,7 +25,7 @@ WEB = build-web
 # Debian's emcc finds acorn here.
 EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
 
-.PHONY: all build run install test unit-tests sanitize fuzz bench format format-check clean setup-run setup-test \
+.PHONY: all build run install test unit-tests sanitize fuzz bench format format-check clean setup-run setup-test setup-bench \
   setup-web web web-test
 FUZZ_SECONDS ?= 20
 FUZZERS = fuzz_keydecoder fuzz_numbers fuzz_filenames fuzz_lineeditor fuzz_program
@@ -52,6 +56,9 @@ setup-run:
 
 setup-test:
 	$(call install,$(RUN_PACKAGES) $(TEST_PACKAGES))
+
+setup-bench:
+	$(call install,$(RUN_PACKAGES) $(TEST_PACKAGES) $(BENCH_PACKAGES))
 
 setup-web:
 	$(call install,$(RUN_PACKAGES) $(filter-out $(if $(shell command -v npm),nodejs npm),$(WEB_PACKAGES)))
@@ -118,7 +125,7 @@ web-test: web tests/web/node_modules/.package-lock.json
 tests/web/node_modules/.package-lock.json: tests/web/package-lock.json | setup-web
 	cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund
 
-bench: setup-test
+bench: setup-bench
 	$(CONFIGURE) -DNUCLIVO_TESTS=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target nuclivo nuclivo_bench
 	./$(BUILD)/bench/nuclivo_bench
