@@ -4,12 +4,9 @@
 #include <vector>
 
 #include "calc/csv.h"
+#include "tests/support/runbinary.h"
 
-struct CalcRun {
-    int status = -1;
-    std::string output;  // standard output
-    std::string errors;  // standard error
-};
+using CalcRun = ProcessRun;
 
 // Runs `nuclivo calc <arguments>` in `directory`, standard input empty.
 CalcRun runCalcBinary(const std::string& directory, const std::vector<std::string>& arguments);

@@ -12,18 +12,14 @@
 
 extern char** environ;
 
-RunResult runNuclivo(const std::string& directory, const std::string& keys,
-                     const std::vector<std::string>& extraArguments) {
-    const std::string inputPath = directory + "/keys.in";
+ProcessRun runBinary(const std::string& directory, const std::vector<std::string>& arguments,
+                     const std::string& inputPath) {
     const std::string outputPath = directory + "/stdout.out";
     const std::string errorPath = directory + "/stderr.out";
-    const std::string snapshotDir = directory + "/snap";
-    writeFile(inputPath, keys);
-
-    std::vector<std::string> arguments = {NUCLIVO_BINARY, "--batch", "--snapshots", snapshotDir};
-    arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
+    std::vector<std::string> command = {NUCLIVO_BINARY};
+    command.insert(command.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
-    for (auto& argument : arguments) argv.push_back(argument.data());
+    for (auto& argument : command) argv.push_back(argument.data());
     argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
@@ -33,16 +29,26 @@ RunResult runNuclivo(const std::string& directory, const std::string& keys,
     posix_spawn_file_actions_addopen(&actions, 2, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
     pid_t pid = 0;
-    RunResult result;
+    ProcessRun run;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
         int status = 0;
         waitpid(pid, &status, 0);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     posix_spawn_file_actions_destroy(&actions);
-    result.output = readFile(outputPath);
-    result.errors = readFile(errorPath);
+    run.output = readFile(outputPath);
+    run.errors = readFile(errorPath);
+    return run;
+}
 
+RunResult runNuclivo(const std::string& directory, const std::string& keys,
+                     const std::vector<std::string>& extraArguments) {
+    const std::string inputPath = directory + "/keys.in";
+    const std::string snapshotDir = directory + "/snap";
+    writeFile(inputPath, keys);
+    std::vector<std::string> arguments = {"--batch", "--snapshots", snapshotDir};
+    arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
+    RunResult result{runBinary(directory, arguments, inputPath), {}, {}};
     result.snapshots = snapshotTexts(snapshotDir);
     for (const auto& name : textSnapshotNames(snapshotDir))
         result.pngPaths.push_back(snapshotDir + "/" + name.substr(0, name.size() - 4) + ".png");

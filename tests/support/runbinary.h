@@ -6,10 +6,19 @@
 
 #include "tests/support/filebytes.h"
 
-struct RunResult {
-    int status = -1;
-    std::string output;                  // standard output
-    std::string errors;                  // standard error
+// How a run of the real binary ended and what it wrote.
+struct ProcessRun {
+    int status = -1;     // the exit status, or 128 + the signal it died of
+    std::string output;  // standard output
+    std::string errors;  // standard error
+};
+
+// Runs the binary with `arguments` in `directory`, standard input read from
+// `inputPath`; what it writes is kept in files there too.
+ProcessRun runBinary(const std::string& directory, const std::vector<std::string>& arguments,
+                     const std::string& inputPath);
+
+struct RunResult : ProcessRun {
     std::vector<std::string> snapshots;  // the .txt snapshots, in order
     std::vector<std::string> pngPaths;   // the matching .png files
 };
