@@ -83,7 +83,9 @@ void wake() {
 }
 
 // Ctrl+C is Break; while the notice shows, nothing of the program can be
-// seen, and it ends the run as the notice says.
+// seen, and it ends the run as the notice says. Either request wakes the
+// wait through the pipe (setStopWakeDescriptor), as SIGTERM's and SIGHUP's
+// (main's handlers) do.
 void interrupt() {
     if (noticeShown)
         requestEnd(SIGINT);
@@ -91,10 +93,7 @@ void interrupt() {
         requestBreak();
 }
 
-void onInterrupt(int) {
-    interrupt();
-    wake();
-}
+void onInterrupt(int) { interrupt(); }
 
 void onResize(int) {
     resizePending = 1;
@@ -104,13 +103,6 @@ void onResize(int) {
 void raiseAgain(int signalNumber) {
     std::signal(signalNumber, SIG_DFL);
     std::raise(signalNumber);
-}
-
-// SIGTERM, SIGHUP: the run ends at its next step, closing its files and
-// setting the terminal back on the way; main then dies of the signal.
-void onTerminate(int signalNumber) {
-    requestEnd(signalNumber);
-    wake();
 }
 
 void handle(int signalNumber, void (*handler)(int), int flags) {
@@ -209,11 +201,11 @@ public:
         saveModes();
         enterRawMode();
         ::pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC);
+        setStopWakeDescriptor(wakePipe[1]);
         handle(SIGINT, onInterrupt, SA_RESTART);
         handle(SIGWINCH, onResize, SA_RESTART);
         handle(SIGTSTP, onStop, SA_RESTART);
         handle(SIGCONT, onContinue, SA_RESTART);
-        for (int s : {SIGTERM, SIGHUP}) handle(s, onTerminate, 0);
         for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) handle(s, onCrash, 0);
         std::atexit(leaveTerminalAtExit);
         terminalActive = 1;
@@ -221,7 +213,10 @@ public:
         readSize();
         if (!fits()) showNotice();
     }
-    ~TerminalDisplay() override { leaveTerminal(TCSAFLUSH); }
+    ~TerminalDisplay() override {
+        setStopWakeDescriptor(-1);
+        leaveTerminal(TCSAFLUSH);
+    }
 
     void present(const Console& console) override {
         if (continuePending)
