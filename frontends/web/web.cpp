@@ -45,11 +45,9 @@ public:
         // What the program has written is kept before the screen that
         // follows it is shown: a reload keeps every record seen.
         storeFilesOnPage();
-        if (frameShown_ && console.pixels == shownPixels_ && console.palette == shownPalette_) return;
-        shownPixels_ = console.pixels;
-        shownPalette_ = console.palette;
+        if (frameShown_ && console.frameVersion == shownVersion_) return;  // on show already
+        shownVersion_ = console.frameVersion;
         frameShown_ = true;
-        newFrameSinceWait_ = true;
         std::array<std::uint32_t, 16> colours{};
         for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = displayValueRgb(console.palette[i]);
         for (std::size_t i = 0; i < console.pixels.size(); ++i) {
@@ -65,15 +63,8 @@ public:
     void collectKeys(Console& console, int timeoutMs) override {
         take(console);
         if (!console.keys.empty() || timeoutMs == 0 || breakRequested()) return;
-        // A screen that polls for its key shows its frame and waits briefly,
-        // again and again. Once such a wait has passed with no new frame
-        // since, the next one waits for the key itself: nothing would change
-        // before it, and the page rests.
-        const bool polling = timeoutMs > 0 && emptyTimedWait_ && !newFrameSinceWait_;
-        waitForKeyEvent(polling ? -1 : timeoutMs);
+        waitForKeyEvent(timeoutMs);
         take(console);
-        emptyTimedWait_ = timeoutMs > 0 && console.keys.empty();
-        newFrameSinceWait_ = false;
     }
 
     void beep() override { beepOnPage(); }
@@ -94,12 +85,9 @@ private:
         keys.clear();
     }
 
-    std::vector<std::uint8_t> shownPixels_;
-    std::array<std::uint8_t, 16> shownPalette_{};
+    std::uint64_t shownVersion_ = 0;  // the console's frame version on show
     bool frameShown_ = false;
     std::vector<std::uint8_t> rgba_ = std::vector<std::uint8_t>(std::size_t{SurfaceWidth} * SurfaceHeight * 4);
-    bool newFrameSinceWait_ = false;
-    bool emptyTimedWait_ = false;
 };
 
 }  // namespace
