@@ -5,7 +5,8 @@ JOBS ?= $(shell nproc)
 # ON in CI: a new warning fails the build.
 WERROR ?= OFF
 
-# What building and running the program need.
+# What building and running the program need (console-setup-linux: the font,
+# which the build reads into the program).
 RUN_PACKAGES = cmake g++ make pkg-config libpng-dev zlib1g-dev libsdl2-dev console-setup-linux \
   libcli11-dev nlohmann-json3-dev
 # What the tests need besides: GoogleTest and Benchmark, the terminal and
@@ -107,14 +108,14 @@ fuzz: setup-test
 	    || { tail -40 build-fuzz/$$f.log; exit 1; }; \
 	done
 
-# The program in a web page: $(WEB)/index.html, nuclivo.js, nuclivo.wasm and
-# nuclivo.data (the console font, packed by a native fontpack, built in
-# $(WEB)/native with the native program the web test compares against).
+# The program in a web page: $(WEB)/index.html, nuclivo.js and nuclivo.wasm,
+# with the console font that a native nuclivo_fontgen writes as C++ source,
+# built in $(WEB)/native with the native program the web test compares against.
 web: setup-web
 	cmake -S . -B $(WEB)/native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUCLIVO_TESTS=OFF -DNUCLIVO_WINDOW=OFF >/dev/null
-	cmake --build $(WEB)/native -j $(JOBS) --target nuclivo_fontpack
+	cmake --build $(WEB)/native -j $(JOBS) --target nuclivo_fontgen
 	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB) -DCMAKE_BUILD_TYPE=Release \
-	  -DNUCLIVO_FONTPACK=$(abspath $(WEB)/native/frontends/web/nuclivo_fontpack) >/dev/null
+	  -DNUCLIVO_FONTGEN=$(abspath $(WEB)/native/frontends/shared/nuclivo_fontgen) >/dev/null
 	$(EMSCRIPTEN_ENV) cmake --build $(WEB) -j $(JOBS)
 
 # The page in headless Chromium, against the native program's run of the same keys.

@@ -171,7 +171,7 @@ int runCalc(int argc, char** argv) {
         std::cerr << "nuclivo calc: " << error.what() << '\n';
         return 1;
     } catch (const std::exception& error) {
-        std::cerr << error.what() << '\n';  // the font's or the picture's, which name the program
+        std::cerr << error.what() << '\n';  // the picture's, which names the program
         return 1;
     } catch (const RunError& error) {
         std::cerr << "nuclivo calc: " << error.message << '\n';

@@ -7,7 +7,7 @@
 #include "calc/output.h"
 #include "console/arcs.h"
 #include "decay/decaylaw.h"
-#include "frontends/shared/psffont.h"
+#include "frontends/shared/consolefont.h"
 #include "frontends/snapshots/snapshots.h"
 
 namespace {
@@ -169,9 +169,8 @@ void drawDecayPlot(Console& console, const DecayRecord& result) {
 }
 
 void writeDecayPlot(const DecayRecord& result, const std::string& path) {
-    static const Font font = loadConsoleFont();
     Console console;
-    initConsole(console, &font, nullptr);
+    initConsole(console, &consoleFont, nullptr);
     drawDecayPlot(console, result);
     try {
         writeFramePng(console, path);

@@ -19,7 +19,7 @@
 #if NUCLIVO_HAS_WINDOW
 #include "frontends/window/window.h"
 #endif
-#include "frontends/shared/psffont.h"
+#include "frontends/shared/consolefont.h"
 #include "frontends/snapshots/snapshots.h"
 
 namespace {
@@ -149,10 +149,9 @@ int main(int argc, char** argv) {
     std::string failure;
     int status = 1;
     try {
-        static const Font font = loadConsoleFont();
         std::unique_ptr<Display> display = makeDisplay(frontEnd);
         if (!snapshotDirectory.empty()) display = withSnapshots(std::move(display), snapshotDirectory);
-        initConsole(console, &font, display.get());
+        initConsole(console, &consoleFont, display.get());
         status = runProgram(console);
     } catch (const std::exception& error) {
         failure = error.what();

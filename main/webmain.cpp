@@ -6,6 +6,7 @@
 
 #include "app/program.h"
 #include "console/console.h"
+#include "frontends/shared/consolefont.h"
 #include "frontends/web/web.h"
 #include "sessionlog/sessionlog.h"
 
@@ -14,9 +15,8 @@ int main() {
     std::string failure;
     int status = 1;
     try {
-        static const Font font = loadPackedFont();
         const std::unique_ptr<Display> display = makeWebDisplay(SessionLog{}.fileName);
-        initConsole(console, &font, display.get());
+        initConsole(console, &consoleFont, display.get());
         status = runProgram(console);
     } catch (const std::exception& error) {
         failure = error.what();

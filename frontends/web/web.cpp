@@ -9,13 +9,9 @@
 
 #include <array>
 #include <deque>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
 #include <vector>
 
 #include "console/console.h"
-#include "frontends/web/packedfont.h"
 #include "frontends/web/webkeys.h"
 #include "system/runerror.h"
 
@@ -111,12 +107,6 @@ std::unique_ptr<Display> makeWebDisplay(const std::string& scratchLogName) {
     ::umask(022);
     offerPreviousLogOnPage(scratchLogName.c_str());
     return std::make_unique<WebDisplay>();
-}
-
-Font loadPackedFont() {
-    std::ifstream in(NUCLIVO_WEB_FONT, std::ios::binary);
-    if (!in) throw std::runtime_error("nuclivo: the page's console font " NUCLIVO_WEB_FONT " cannot be read");
-    return unpackFont(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
 }
 
 void showSessionEnded(const std::string& failure) { showSessionEndedOnPage(failure.c_str()); }

@@ -6,14 +6,10 @@
 
 #include "console/display.h"
 
-struct Font;
-
 // The front end of this page. The scratch log `scratchLogName` as the last
 // session left it is offered on the page before the run overwrites it; every
 // other file the program writes is a save, handed to the user as a download.
 std::unique_ptr<Display> makeWebDisplay(const std::string& scratchLogName);
-// The console font packed into the page's data at build time.
-Font loadPackedFont();
 // The run is over: the page says so (with `failure`, when it failed) and
 // offers a new session.
 void showSessionEnded(const std::string& failure);

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "frontends/shared/consolefont.h"
 #include "frontends/shared/cp437.h"
 #include "frontends/shared/psffont.h"
 #include "tests/support/filebytes.h"
@@ -82,6 +83,16 @@ TEST(ConsoleFont, TrianglesAreNotTheArrows) {
         EXPECT_FALSE(blank(font.glyph14[triangle])) << triangle;
         EXPECT_NE(font.glyph8[triangle], font.glyph8[arrow]) << triangle;
         EXPECT_NE(font.glyph14[triangle], font.glyph14[arrow]) << triangle;
+    }
+}
+
+// The font built into the program is what the installed font files give: the
+// generator read them as the loader does, and since they last changed.
+TEST(ConsoleFont, BuiltInFontIsTheInstalledFiles) {
+    const Font loaded = loadConsoleFont();
+    for (std::size_t code = 0; code < 256; ++code) {
+        EXPECT_EQ(consoleFont.glyph8[code], loaded.glyph8[code]) << code;
+        EXPECT_EQ(consoleFont.glyph14[code], loaded.glyph14[code]) << code;
     }
 }
 

@@ -2,13 +2,10 @@
 
 #include <vector>
 
+#include "frontends/shared/consolefont.h"
 #include "frontends/shared/keydecoder.h"
-#include "frontends/shared/psffont.h"
 
-const Font& testFont() {
-    static const Font font = loadConsoleFont();
-    return font;
-}
+const Font& testFont() { return consoleFont; }
 
 Console makeTestConsole() {
     Console console;

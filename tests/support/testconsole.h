@@ -6,7 +6,7 @@
 #include "console/console.h"
 #include "tests/support/screentext.h"
 
-// The console font, loaded once.
+// The program's built-in console font (consolefont.h).
 const Font& testFont();
 // As at program start: Text mode, 25 rows.
 Console makeTestConsole();

@@ -1,6 +1,5 @@
 // A key gives the same keystroke on the page (its keydown event) as in the
-// terminal (the bytes a terminal sends for it), and the page's font is the
-// native program's.
+// terminal (the bytes a terminal sends for it).
 #include "frontends/web/webkeys.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "frontends/shared/psffont.h"
-#include "frontends/web/packedfont.h"
 #include "tests/support/casename.h"
 #include "tests/support/keystrokes.h"
 
@@ -123,16 +120,5 @@ TEST_P(OtherKeyOnThePage, IsBreakOrTheBrowsers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, OtherKeyOnThePage, testing::ValuesIn(otherKeyCases), caseName);
-
-TEST(PackedFont, CarriesTheConsoleFontsGlyphs) {
-    const Font font = loadConsoleFont();
-    const Font unpacked = unpackFont(packFont(font));
-    EXPECT_EQ(unpacked.glyph8, font.glyph8);
-    EXPECT_EQ(unpacked.glyph14, font.glyph14);
-    EXPECT_NE(font.glyph14['A'], font.glyph14['B']);  // glyphs, not blanks
-    std::string cut = packFont(font);
-    cut.pop_back();
-    EXPECT_THROW(unpackFont(cut), std::runtime_error);
-}
 
 }  // namespace
