@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -57,15 +58,19 @@ struct Shape {
     Blurred onBlurred, offBlurred;
 };
 
-// The pattern for one height of cell: the font's glyphs, the shapes, and
-// the approximations already worked out.
+// The single box lines, as the font draws them.
+constexpr std::uint8_t lineCodes[] = {196, 179, 218, 191, 192, 217, 195, 180, 194, 193, 197};
+
+// The pattern for one height of cell: the font's glyphs, and the shapes
+// and approximations, worked out when a cell first needs them.
 struct GridTables {
     int height = 0;
+    bool codePageBlocksOnly = false;
     Bits all = 0, leftColumn = 0, rightColumn = 0;
     Bits insertMark = 0;                                      // the glyph the line editor draws by exclusive-or
     std::unordered_map<Bits, std::uint8_t, BitsHash> glyphs;  // pattern -> preferred code
-    std::vector<Shape> shapes;
-    std::unordered_map<Bits, char32_t, BitsHash> boxLines;  // pattern -> box character
+    std::array<Bits, std::size(lineCodes)> lineGlyphs{};      // the font's single box lines (lineCodes)
+    std::vector<Shape> shapes;                                // none until the first approximation
     struct Choice {
         std::uint16_t shape;
         bool foregroundIsSecond;
@@ -115,20 +120,21 @@ Blurred blurred(Bits bits, int height) {
     return out;
 }
 
-// Sixteen pixels' weights, and their sums as they add up.
+// Sixteen pixels' weights at a time.
 typedef std::uint8_t BlurredPart __attribute__((vector_size(16)));
-typedef std::uint16_t PartSums __attribute__((vector_size(32)));
 
-// The sum of the weights' differences, sixteen pixels at a time.
-int difference(const Blurred& a, const Blurred& b) {
-    static_assert(MaxCellPixels % sizeof(BlurredPart) == 0);
-    PartSums sums{};
-    for (std::size_t i = 0; i < MaxCellPixels; i += sizeof(BlurredPart)) {
+// The sum of the weights' differences over a cell of `height` rows, sixteen
+// pixels at a time. A weight is at most 16 and a cell at most 7 parts: the
+// sums fit in bytes.
+int difference(const Blurred& a, const Blurred& b, int height) {
+    static_assert(MaxCellPixels % sizeof(BlurredPart) == 0 && 16 * MaxCellPixels / sizeof(BlurredPart) < 256);
+    BlurredPart sums{};
+    for (std::size_t i = 0; i < static_cast<std::size_t>(height) * 8; i += sizeof(BlurredPart)) {
         BlurredPart x, y;
         std::memcpy(&x, &a[i], sizeof x);
         std::memcpy(&y, &b[i], sizeof y);
         const BlurredPart larger = x > y;
-        sums += __builtin_convertvector(((x - y) & larger) | ((y - x) & ~larger), PartSums);
+        sums += ((x - y) & larger) | ((y - x) & ~larger);
     }
     int total = 0;
     for (std::size_t lane = 0; lane < sizeof(BlurredPart); ++lane) total += sums[lane];
@@ -195,69 +201,14 @@ const ShapeRule shapeRules[] = {
     {U'\u259F', [](int x, int y, int h) { return x >= 4 || !upper(y, h); }},
 };
 
-// The single box lines, as the font draws them.
-constexpr std::uint8_t lineCodes[] = {196, 179, 218, 191, 192, 217, 195, 180, 194, 193, 197};
-
 void addShape(GridTables& grid, char32_t symbol, Bits bits) {
     const Bits others = grid.all & ~bits;
     grid.shapes.push_back(Shape{symbol, grown(grid, bits), grown(grid, others), blurred(bits, grid.height),
                                 blurred(others, grid.height)});
 }
 
-// Thin lines wherever they lie in the cell: one across it, one down it, or
-// the two meeting with each arm reaching the cell's edge, read as the box
-// character with those arms. A box drawn off the rows and columns of the
-// font's lines then reads as a box, its corners included, rather than as
-// eighth blocks on some sides.
-void addBoxLines(GridTables& grid) {
-    const int height = grid.height;
-    const auto pixel = [](int x, int y) { return Bits(1) << (8 * y + 7 - x); };
-    for (int y = 0; y < height; ++y) {
-        Bits across = 0;
-        for (int x = 0; x < 8; ++x) across |= pixel(x, y);
-        grid.boxLines.emplace(across, U'\u2500');
-    }
-    for (int x = 0; x < 8; ++x) {
-        Bits down = 0;
-        for (int y = 0; y < height; ++y) down |= pixel(x, y);
-        grid.boxLines.emplace(down, U'\u2502');
-    }
-    // By the arms: left 1, right 2, up 4, down 8, each at least a pixel long.
-    static constexpr char32_t joins[16] = {0, 0,         0,         0,         0, U'\u2518', U'\u2514', U'\u2534',
-                                           0, U'\u2510', U'\u250C', U'\u252C', 0, U'\u2524', U'\u251C', U'\u253C'};
-    for (int arms = 0; arms < 16; ++arms) {
-        if (!joins[arms]) continue;
-        for (int y0 = 0; y0 < height; ++y0)
-            for (int x0 = 0; x0 < 8; ++x0) {
-                if (((arms & 1) && x0 == 0) || ((arms & 2) && x0 == 7) || ((arms & 4) && y0 == 0) ||
-                    ((arms & 8) && y0 == height - 1))
-                    continue;
-                Bits bits = pixel(x0, y0);
-                for (int x = 0; x < 8; ++x)
-                    if (((arms & 1) && x < x0) || ((arms & 2) && x > x0)) bits |= pixel(x, y0);
-                for (int y = 0; y < height; ++y)
-                    if (((arms & 4) && y < y0) || ((arms & 8) && y > y0)) bits |= pixel(x0, y);
-                grid.boxLines.emplace(bits, joins[arms]);
-            }
-    }
-}
-
-template <std::size_t Height>
-void buildGrid(GridTables& grid, const std::array<std::array<std::uint8_t, Height>, 256>& glyphs,
-               bool codePageBlocksOnly) {
-    grid.height = static_cast<int>(Height);
-    grid.insertMark = glyphBits(glyphs[220]);
-    grid.all = (Bits(1) << (8 * grid.height)) - 1;
-    for (int row = 0; row < grid.height; ++row) {
-        grid.leftColumn |= Bits(0x80) << (8 * row);
-        grid.rightColumn |= Bits(0x01) << (8 * row);
-    }
-    std::array<int, 256> codes;
-    for (std::size_t code = 0; code < codes.size(); ++code) codes[code] = static_cast<int>(code);
-    std::sort(codes.begin(), codes.end(), [](int a, int b) { return preference(a) < preference(b); });
-    for (int code : codes)
-        grid.glyphs.emplace(glyphBits(glyphs[static_cast<std::size_t>(code)]), static_cast<std::uint8_t>(code));
-    const std::size_t shapeCount = codePageBlocksOnly ? CodePageShapes : std::size(shapeRules);
+void addShapes(GridTables& grid) {
+    const std::size_t shapeCount = grid.codePageBlocksOnly ? CodePageShapes : std::size(shapeRules);
     for (const ShapeRule& rule : std::span(shapeRules, shapeCount)) {
         Bits bits = 0;
         for (int y = 0; y < grid.height; ++y)
@@ -265,28 +216,93 @@ void buildGrid(GridTables& grid, const std::array<std::array<std::uint8_t, Heigh
                 if (rule.covers(x, y, grid.height)) bits |= Bits(1) << (8 * y + 7 - x);
         addShape(grid, rule.symbol, bits);
     }
-    for (std::uint8_t code : lineCodes) addShape(grid, cp437ToUnicode(code), glyphBits(glyphs[code]));
-    addBoxLines(grid);
+    for (std::size_t i = 0; i < std::size(lineCodes); ++i)
+        addShape(grid, cp437ToUnicode(lineCodes[i]), grid.lineGlyphs[i]);
 }
 
+// Thin lines wherever they lie in the cell: one across it, one down it, or
+// the two meeting with each arm reaching the cell's edge, read as the box
+// character with those arms; 0 for any other pattern. A box drawn off the
+// rows and columns of the font's lines then reads as a box, its corners
+// included, rather than as eighth blocks on some sides.
+char32_t boxLine(const GridTables& grid, Bits bits) {
+    int crossing = -1;          // the one row of more than one pixel
+    unsigned column = 0;        // the one pixel of each other row drawn on
+    int first = -1, last = -1;  // the rows drawn on, which follow each other
+    for (int y = 0; y < grid.height; ++y) {
+        const auto row = static_cast<unsigned>(bits >> (8 * y)) & 0xFFu;
+        if (!row) continue;
+        if (last >= 0 && last != y - 1) return 0;
+        if (first < 0) first = y;
+        last = y;
+        if (row & (row - 1)) {
+            if (crossing >= 0) return 0;
+            crossing = y;
+        } else if (column && row != column) {
+            return 0;
+        } else {
+            column = row;
+        }
+    }
+    if (first < 0) return 0;
+    if (crossing < 0) return first == 0 && last == grid.height - 1 ? U'\u2502' : 0;
+    const auto across = static_cast<unsigned>(bits >> (8 * crossing)) & 0xFFu;
+    if (!column) return across == 0xFF ? U'\u2500' : 0;
+    // The row across holds the line down's pixel and runs from it to an edge, or to both.
+    const bool left = across & (column << 1), right = across & (column >> 1);
+    const unsigned expected = column | (left ? 0x100u - column : 0u) | (right ? (column << 1) - 1 : 0u);
+    const bool up = first<crossing, down = last> crossing;
+    if (across != expected || (up && first != 0) || (down && last != grid.height - 1)) return 0;
+    // By the arms: left 1, right 2, up 4, down 8.
+    static constexpr char32_t joins[16] = {0, 0,         0,         0,         0, U'\u2518', U'\u2514', U'\u2534',
+                                           0, U'\u2510', U'\u250C', U'\u252C', 0, U'\u2524', U'\u251C', U'\u253C'};
+    return joins[(left ? 1 : 0) | (right ? 2 : 0) | (up ? 4 : 0) | (down ? 8 : 0)];
+}
+
+template <std::size_t Height>
+void buildGrid(GridTables& grid, const std::array<std::array<std::uint8_t, Height>, 256>& glyphs,
+               bool codePageBlocksOnly) {
+    grid.height = static_cast<int>(Height);
+    grid.codePageBlocksOnly = codePageBlocksOnly;
+    grid.insertMark = glyphBits(glyphs[220]);
+    grid.all = (Bits(1) << (8 * grid.height)) - 1;
+    for (int row = 0; row < grid.height; ++row) {
+        grid.leftColumn |= Bits(0x80) << (8 * row);
+        grid.rightColumn |= Bits(0x01) << (8 * row);
+    }
+    std::array<std::pair<int, int>, 256> codes;  // preference, code
+    for (std::size_t code = 0; code < codes.size(); ++code)
+        codes[code] = {preference(static_cast<int>(code)), static_cast<int>(code)};
+    std::sort(codes.begin(), codes.end());
+    grid.glyphs.reserve(codes.size());
+    for (const auto& [rank, code] : codes)
+        grid.glyphs.emplace(glyphBits(glyphs[static_cast<std::size_t>(code)]), static_cast<std::uint8_t>(code));
+    for (std::size_t i = 0; i < std::size(lineCodes); ++i) grid.lineGlyphs[i] = glyphBits(glyphs[lineCodes[i]]);
+}
+
+// The tables for the font in use, each built when first needed (all again
+// should another font come).
 struct CellTables {
     Font font;  // the font these were built from
-    GridTables grid8, grid14;
-    GridTables codePageGrid8, codePageGrid14;  // approximations with code page 437's blocks only
+    // 8 then 14 rows, each with all the blocks, then with code page 437's only.
+    std::array<std::unique_ptr<GridTables>, 4> grids;
 };
 
-// Built once for the font in use (rebuilt should another font come).
-CellTables& tablesFor(const Font& font) {
+GridTables& tablesFor(const Font& font, int height, bool codePageBlocksOnly) {
     static std::unique_ptr<CellTables> tables;
     if (!tables || std::memcmp(&tables->font, &font, sizeof(Font)) != 0) {
         tables = std::make_unique<CellTables>();
         tables->font = font;
-        buildGrid(tables->grid8, font.glyph8, false);
-        buildGrid(tables->grid14, font.glyph14, false);
-        buildGrid(tables->codePageGrid8, font.glyph8, true);
-        buildGrid(tables->codePageGrid14, font.glyph14, true);
     }
-    return *tables;
+    std::unique_ptr<GridTables>& grid = tables->grids[(height == 14 ? 1u : 0u) + (codePageBlocksOnly ? 2u : 0u)];
+    if (!grid) {
+        grid = std::make_unique<GridTables>();
+        if (height == 14)
+            buildGrid(*grid, font.glyph14, codePageBlocksOnly);
+        else
+            buildGrid(*grid, font.glyph8, codePageBlocksOnly);
+    }
+    return *grid;
 }
 
 // The shape nearest to a cell whose pixels of the second colour (the less
@@ -299,6 +315,7 @@ CellTables& tablesFor(const Font& font) {
 GridTables::Choice approximate(GridTables& grid, Bits second, bool secondIsColourZero) {
     const Bits key = second | (Bits(secondIsColourZero) << 127);
     if (const auto found = grid.remembered.find(key); found != grid.remembered.end()) return found->second;
+    if (grid.shapes.empty()) addShapes(grid);
     const Grown cell = grown(grid, second);
     const Blurred cellBlurred = blurred(second, grid.height);
     GridTables::Choice best{0, true};
@@ -310,7 +327,7 @@ GridTables::Choice approximate(GridTables& grid, Bits second, bool secondIsColou
             const Grown& shown = foregroundIsSecond ? shape.on : shape.off;
             const int tiePenalty = foregroundIsSecond ? (secondIsColourZero ? 2 : 0) : (secondIsColourZero ? 1 : 3);
             int cost = (foregroundIsSecond ? 0 : 72) +
-                       difference(foregroundIsSecond ? shape.onBlurred : shape.offBlurred, cellBlurred);
+                       difference(foregroundIsSecond ? shape.onBlurred : shape.offBlurred, cellBlurred, grid.height);
             if (cost > bestCost) continue;
             cost += 4 * distance(shown, cell, (bestCost - cost) / 4);
             const long score = (cost * 128L + popcount(shown[0] ^ second)) * 4 + tiePenalty;
@@ -361,41 +378,81 @@ std::optional<CellLook> underInsertMark(const GridTables& grid, Bits second, std
     return std::nullopt;
 }
 
-// Whether each of a cell's rows of eight pixels from `pixels` down is
-// `plainRow`, a row at a time.
+// A cell read as two colours: the pixels of the second (the less frequent,
+// with those of any further colour that looks nearer to it than to the
+// first), and the colours as seen; `colours` counts the colours found.
+struct TwoColours {
+    Bits second = 0;
+    std::uint8_t first = 0, secondColour = 0;
+    int colours = 0;
+};
+
+// The pixels of a row of eight (leftmost the lowest byte) whose colour is
+// not `plainRow`'s, as that row's byte of Bits (leftmost the highest bit).
+unsigned differingPixels(std::uint64_t line, std::uint64_t plainRow) {
+    constexpr std::uint64_t Low7 = 0x7F7F7F7F7F7F7F7Full, High = 0x8080808080808080ull;
+    std::uint64_t x = line ^ plainRow;
+    x = (x | ((x & Low7) + Low7)) & High;  // the high bit of each byte that is not 0
+    // Byte i's bit lands on bit 63 - i, and no two products overlap.
+    return static_cast<unsigned>(((x >> 7) * 0x8040201008040201ull) >> 56);
+}
+
+constexpr std::uint64_t EachByte = 0x0101010101010101ull;
+
+// Most cells hold one or two colour numbers, read here a row of eight pixels
+// at a time: false for a cell of more.
 template <std::size_t Height>
-bool allRowsAre(const std::uint8_t* pixels, std::uint64_t plainRow) {
+bool readFewColours(const std::uint8_t* pixels, const std::array<std::uint8_t, 16>& seen, const GridTables& grid,
+                    TwoColours& out) {
+    std::array<std::uint64_t, Height> lines;
+    const std::uint64_t plainA = pixels[0] * EachByte;
     std::uint64_t differing = 0;
 #pragma GCC unroll 14
     for (std::size_t y = 0; y < Height; ++y) {
-        std::uint64_t line;
-        std::memcpy(&line, pixels + y * SurfaceWidth, sizeof line);
-        differing |= line ^ plainRow;
+        std::memcpy(&lines[y], pixels + y * SurfaceWidth, sizeof lines[y]);
+        differing |= lines[y] ^ plainA;
     }
-    return differing == 0;
+    const std::uint8_t a = pixels[0];
+    if (!differing) {
+        out = {0, seen[a & 15], seen[a & 15], 1};
+        return true;
+    }
+    std::size_t firstOther = 0;
+    while (lines[firstOther] == plainA) ++firstOther;
+    const auto b = static_cast<std::uint8_t>(lines[firstOther] >> (__builtin_ctzll(lines[firstOther] ^ plainA) & ~7));
+    if ((a | b) & 0xF0) return false;  // not a colour number as such: the general road masks it
+    const std::uint64_t plainB = b * EachByte;
+    Bits ofB = 0;
+    for (std::size_t y = firstOther; y < Height; ++y) {
+        const unsigned notA = differingPixels(lines[y], plainA);
+        if (notA & differingPixels(lines[y], plainB)) return false;  // a third colour
+        ofB |= Bits(notA) << (8 * y);
+    }
+    const std::uint8_t seenA = seen[a], seenB = seen[b];
+    if (seenA == seenB) {
+        out = {0, seenA, seenA, 1};
+        return true;
+    }
+    // The more frequent colour first; of two as frequent, the lower number.
+    const int countB = popcount(ofB), countA = grid.height * 8 - countB;
+    if (countB > countA || (countB == countA && seenB < seenA))
+        out = {grid.all & ~ofB, seenB, seenA, 2};
+    else
+        out = {ofB, seenA, seenB, 2};
+    return true;
 }
 
-CellLook classify(const Console& console, const std::array<std::uint8_t, 16>& seen, GridTables& grid, int row,
-                  int column, bool insertMarkUnderlined) {
+// Any cell, a pixel at a time.
+void readColours(const Console& console, const std::uint8_t* pixels, const std::array<std::uint8_t, 16>& seen,
+                 const GridTables& grid, TwoColours& out) {
     const auto height = static_cast<std::size_t>(grid.height);
-    const std::uint8_t* pixels = &console.pixels[pixelIndex(column * 8, row * grid.height)];
-    // Most cells hold one colour number: settle those before anything else.
-    const std::uint64_t plainRow = static_cast<std::uint64_t>(pixels[0]) * 0x0101010101010101u;
-    if (height == 8 ? allRowsAre<8>(pixels, plainRow) : allRowsAre<14>(pixels, plainRow))
-        return CellLook{U' ', seen[pixels[0] & 15], seen[pixels[0] & 15]};
-
     std::uint8_t origin[MaxCellPixels]{};  // the cell as seen, 8 pixels a row
-    bool oneColour = true;
+    std::array<int, 16> counts{};
     for (std::size_t y = 0; y < height; ++y)
         for (std::size_t x = 0; x < 8; ++x) {
             origin[y * 8 + x] = seen[pixels[y * SurfaceWidth + x] & 15];
-            oneColour = oneColour && origin[y * 8 + x] == origin[0];
+            ++counts[origin[y * 8 + x]];
         }
-    if (oneColour) return CellLook{U' ', origin[0], origin[0]};
-
-    std::array<int, 16> counts{};
-    for (std::size_t y = 0; y < height; ++y)
-        for (std::size_t x = 0; x < 8; ++x) ++counts[origin[y * 8 + x]];
     int a = -1, b = -1;  // the most frequent colour, then the next
     int colours = 0;
     for (int colour = 0; colour < 16; ++colour) {
@@ -408,6 +465,10 @@ CellLook classify(const Console& console, const std::array<std::uint8_t, 16>& se
         } else if (b < 0 || counts[at] > counts[static_cast<std::size_t>(b)]) {
             b = colour;
         }
+    }
+    if (colours == 1) {
+        out = {0, origin[0], origin[0], 1};
+        return;
     }
     // Pixels of further colours go with whichever of the two looks nearer.
     std::array<bool, 16> withSecond{};
@@ -433,23 +494,33 @@ CellLook classify(const Console& console, const std::array<std::uint8_t, 16>& se
     for (std::size_t y = 0; y < height; ++y)
         for (std::size_t x = 0; x < 8; ++x)
             if (withSecond[origin[y * 8 + x]]) second |= Bits(1) << (8 * y + 7 - x);
+    out = {second, static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b), colours};
+}
 
-    const auto fg = static_cast<std::uint8_t>(b), bg = static_cast<std::uint8_t>(a);
-    if (colours == 2) {
+CellLook classify(const Console& console, const std::array<std::uint8_t, 16>& seen, GridTables& grid, int row,
+                  int column, bool insertMarkUnderlined) {
+    const std::uint8_t* pixels = &console.pixels[pixelIndex(column * 8, row * grid.height)];
+    TwoColours read;
+    if (!(grid.height == 8 ? readFewColours<8>(pixels, seen, grid, read)
+                           : readFewColours<14>(pixels, seen, grid, read)))
+        readColours(console, pixels, seen, grid, read);
+    const std::uint8_t fg = read.secondColour, bg = read.first;
+    if (read.colours == 1) return CellLook{U' ', bg, bg};
+    const Bits second = read.second;
+    if (read.colours == 2) {
         const auto inSecond = grid.glyphs.find(second), inFirst = grid.glyphs.find(grid.all & ~second);
         // Both readings exist for inverse pairs such as the half blocks:
         // text is drawn on colour 0, so that is the background if present.
         const bool useFirst =
-            inFirst != grid.glyphs.end() && (inSecond == grid.glyphs.end() || b == 0 ||
-                                             (a != 0 && preference(inFirst->second) < preference(inSecond->second)));
+            inFirst != grid.glyphs.end() && (inSecond == grid.glyphs.end() || fg == 0 ||
+                                             (bg != 0 && preference(inFirst->second) < preference(inSecond->second)));
         if (useFirst) return CellLook{cp437ToUnicode(inFirst->second), bg, fg};
         if (inSecond != grid.glyphs.end()) return CellLook{cp437ToUnicode(inSecond->second), fg, bg};
         if (insertMarkUnderlined)
             if (const auto marked = underInsertMark(grid, second, fg, bg)) return *marked;
     }
-    if (const auto line = grid.boxLines.find(second); line != grid.boxLines.end())
-        return CellLook{line->second, fg, bg};
-    const GridTables::Choice choice = approximate(grid, second, b == 0);
+    if (const char32_t line = boxLine(grid, second)) return CellLook{line, fg, bg};
+    const GridTables::Choice choice = approximate(grid, second, fg == 0);
     const char32_t symbol = grid.shapes[choice.shape].symbol;
     if (symbol == U' ') return choice.foregroundIsSecond ? CellLook{U' ', bg, bg} : CellLook{U' ', fg, fg};
     return choice.foregroundIsSecond ? CellLook{symbol, fg, bg} : CellLook{symbol, bg, fg};
@@ -457,9 +528,7 @@ CellLook classify(const Console& console, const std::array<std::uint8_t, 16>& se
 
 GridTables& gridFor(const Console& console, CellReading reading) {
     static const Font noFont{};  // a console without a font has only blocks
-    CellTables& tables = tablesFor(console.font ? *console.font : noFont);
-    if (reading.codePageBlocksOnly) return cellHeight(console) == 14 ? tables.codePageGrid14 : tables.codePageGrid8;
-    return cellHeight(console) == 14 ? tables.grid14 : tables.grid8;
+    return tablesFor(console.font ? *console.font : noFont, cellHeight(console), reading.codePageBlocksOnly);
 }
 
 }  // namespace
@@ -472,13 +541,18 @@ CellLook classifyCell(const Console& console, int row, int column, CellReading r
 }
 
 std::vector<CellLook> classifyFrame(const Console& console, CellReading reading) {
+    std::vector<CellLook> cells(static_cast<std::size_t>(cellGridRows(console)) * TextColumns);
+    std::vector<int> rows(static_cast<std::size_t>(cellGridRows(console)));
+    std::iota(rows.begin(), rows.end(), 0);
+    classifyRows(console, rows, cells, reading);
+    return cells;
+}
+
+void classifyRows(const Console& console, const std::vector<int>& rows, std::vector<CellLook>& cells,
+                  CellReading reading) {
     GridTables& grid = gridFor(console, reading);
     const std::array<std::uint8_t, 16> seen = seenColours(console);
-    const int rows = cellGridRows(console);
-    std::vector<CellLook> cells;
-    cells.reserve(static_cast<std::size_t>(rows) * TextColumns);
-    for (int row = 0; row < rows; ++row)
+    for (const int row : rows)
         for (int column = 0; column < TextColumns; ++column)
-            cells.push_back(classify(console, seen, grid, row, column, reading.insertMarkUnderlined));
-    return cells;
+            cells[cellIndex(row, column)] = classify(console, seen, grid, row, column, reading.insertMarkUnderlined);
 }

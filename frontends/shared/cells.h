@@ -29,3 +29,7 @@ struct CellReading {
 int cellGridRows(const Console& console);
 CellLook classifyCell(const Console& console, int row, int column, CellReading reading = {});  // from 0
 std::vector<CellLook> classifyFrame(const Console& console, CellReading reading = {});         // row by row
+// The cells of `rows` (from 0) classified again, in `cells`: a frame of the
+// console's grid as classifyFrame gives it.
+void classifyRows(const Console& console, const std::vector<int>& rows, std::vector<CellLook>& cells,
+                  CellReading reading = {});
