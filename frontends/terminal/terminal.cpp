@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,6 @@ constexpr int NeededRows = 43;
 constexpr auto DefaultEscapeTimeout = std::chrono::milliseconds(100);
 constexpr long LongestEscapeDelayMs = 60000;
 constexpr std::uint8_t CtrlC = 3;
-// Past this many cells to classify again one pass over the whole frame is cheaper.
-constexpr int WholeFrameCells = 4 * TextColumns;
 
 const char EnterSequence[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
 // Ends a frame that a signal may have cut short, then sets everything back.
@@ -303,38 +302,57 @@ private:
     }
 
     // Classifies again the cells of the text rows drawn on since the last
-    // classification (the console's row versions tell), or the whole frame
-    // when much of it was; false when nothing was drawn.
-    bool updateLooks(const Console& console) {
+    // classification (the console's row versions tell) whose pixels are not
+    // what they were then, or the whole frame when the grid changed; gives
+    // the rows classified. Screens are often drawn again as they were.
+    std::vector<int> updateLooks(const Console& console) {
         const int gridRows = cellGridRows(console), height = cellHeight(console);
         const bool sameGrid = gridRows == lookRows_ && height == lookHeight_;
+        const std::size_t rowBytes = static_cast<std::size_t>(height) * SurfaceWidth;
+        classifiedPixels_.resize(console.pixels.size());
         std::vector<int> drawnRows;
-        for (int row = 0; sameGrid && row < gridRows; ++row) {
+        for (int row = 0; row < gridRows; ++row) {
             const auto first = console.rowVersions.begin() + row * height;
-            if (std::any_of(first, first + height, [this](std::uint64_t version) { return version > lookVersion_; }))
-                drawnRows.push_back(row);
+            if (sameGrid &&
+                std::none_of(first, first + height, [this](std::uint64_t version) { return version > lookVersion_; }))
+                continue;
+            const std::uint8_t* now = &console.pixels[static_cast<std::size_t>(row) * rowBytes];
+            std::uint8_t* then = &classifiedPixels_[static_cast<std::size_t>(row) * rowBytes];
+            if (sameGrid && std::memcmp(now, then, rowBytes) == 0) continue;
+            // A pixel row at a time: memcpy takes a string instruction past some kilobytes.
+            for (std::size_t y = 0; y < rowBytes; y += SurfaceWidth) std::memcpy(then + y, now + y, SurfaceWidth);
+            drawnRows.push_back(row);
         }
         lookVersion_ = console.frameVersion;
-        if (!sameGrid || static_cast<int>(drawnRows.size()) * TextColumns > WholeFrameCells) {
-            looks_ = classifyFrame(console, reading_);
-            lookRows_ = gridRows;
-            lookHeight_ = height;
-            return true;
-        }
-        for (const int row : drawnRows)
-            for (int column = 0; column < TextColumns; ++column)
-                looks_[cellIndex(row, column)] = classifyCell(console, row, column, reading_);
-        return !drawnRows.empty();
+        lookRows_ = gridRows;
+        lookHeight_ = height;
+        looks_.resize(static_cast<std::size_t>(gridRows) * TextColumns);
+        classifyRows(console, drawnRows, looks_, reading_);
+        return drawnRows;
     }
 
     void showFrame(const Console& console) {
         if (!terminalActive || !fits()) return;
         if (screen_.rows > 0 && console.frameVersion == shownVersion_) return;  // on the terminal already
         shownVersion_ = console.frameVersion;
-        const bool changed = updateLooks(console);
-        if (!changed && console.palette == palette_ && screen_.rows > 0) return;  // drawn again, the same
-        palette_ = console.palette;
-        writeAll(renderConsoleFrame(screen_, terminalFrame(looks_, console.palette), console));
+        std::vector<int> changedRows = updateLooks(console);
+        if (console.palette != palette_ || frame_.size() != looks_.size()) {
+            // Every cell may show other colours: the rows that do are the changed ones.
+            std::vector<TerminalCell> frame = terminalFrame(looks_, console.palette);
+            changedRows.clear();
+            for (int row = 0; row < lookRows_; ++row) {
+                const auto first = static_cast<std::ptrdiff_t>(cellIndex(row, 0));
+                if (frame_.size() != frame.size() ||
+                    !std::equal(frame.begin() + first, frame.begin() + first + TextColumns, frame_.begin() + first))
+                    changedRows.push_back(row);
+            }
+            palette_ = console.palette;
+            frame_ = std::move(frame);
+        } else {
+            updateTerminalRows(frame_, looks_, palette_, changedRows);
+        }
+        if (changedRows.empty() && screen_.rows > 0) return;  // drawn again, the same
+        writeAll(renderConsoleFrame(screen_, frame_, changedRows, console));
     }
 
     void takeBytes(const std::uint8_t* bytes, std::size_t count, Console& console) {
@@ -403,8 +421,10 @@ private:
     bool endOfInput_ = false;
 
     std::vector<CellLook> looks_;
-    std::array<std::uint8_t, 16> palette_{};  // as last shown
-    std::uint64_t shownVersion_ = 0;          // the console's frame version last shown
+    std::vector<std::uint8_t> classifiedPixels_;  // the console's pixels as looks_ were classified
+    std::vector<TerminalCell> frame_;             // looks_ through palette_
+    std::array<std::uint8_t, 16> palette_{};      // as last shown
+    std::uint64_t shownVersion_ = 0;              // the console's frame version last shown
     int lookRows_ = 0, lookHeight_ = 0;
     std::uint64_t lookVersion_ = 0;  // the console's frame version last classified
 

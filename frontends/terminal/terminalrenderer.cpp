@@ -1,7 +1,11 @@
 #include "frontends/terminal/terminalrenderer.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdlib>
+#include <cstring>
+#include <numeric>
 
 #include "console/console.h"         // for displayValueRgb
 #include "frontends/shared/cp437.h"  // for appendUtf8
@@ -26,41 +30,90 @@ bool isSolid(const TerminalCell& cell) { return cell.symbol == U' ' && cell.fore
 
 std::string csi(int n, char final) { return "\x1b[" + std::to_string(n) + final; }
 
-std::string verticalMove(int from, int to) {
+// A cursor move's few bytes, built on the stack: moves are worked out for
+// nearly every cell sent.
+struct MoveBytes {
+    char bytes[16];
+    std::size_t size = 0;
+    void add(char c) { bytes[size++] = c; }
+    void add(const char* text) {
+        while (*text) add(*text++);
+    }
+    void add(int count, char c) {
+        for (int i = 0; i < count; ++i) add(c);
+    }
+    void addNumber(int n) {
+        if (n >= 10) addNumber(n / 10);
+        add(static_cast<char>('0' + n % 10));
+    }
+    void csi(int n, char final) {
+        add("\x1b[");
+        addNumber(n);
+        add(final);
+    }
+    void add(const MoveBytes& other) {
+        for (std::size_t i = 0; i < other.size; ++i) add(other.bytes[i]);
+    }
+};
+
+void verticalMove(int from, int to, MoveBytes& move) {
     const int n = to - from;
-    if (n == 0) return {};
-    if (n > 0) return n <= 3 ? std::string(static_cast<std::size_t>(n), '\n') : csi(n, 'B');
-    return n == -1 ? "\x1b[A" : csi(-n, 'A');
+    if (n > 0) {
+        if (n <= 3)
+            move.add(n, '\n');
+        else
+            move.csi(n, 'B');
+    } else if (n == -1) {
+        move.add("\x1b[A");
+    } else if (n < 0) {
+        move.csi(-n, 'A');
+    }
 }
 
 // `from` is 80 when the last column was just written: the terminal may then
 // hold its cursor there with a wrap pending, so only absolute moves are safe.
-std::string horizontalMove(int from, int to) {
-    if (from == to) return {};
-    std::string best = to == 0 ? "\r" : csi(to + 1, 'G');
+void horizontalMove(int from, int to, MoveBytes& move) {
+    if (from == to) return;
+    MoveBytes best;
+    if (to == 0)
+        best.add('\r');
+    else
+        best.csi(to + 1, 'G');
     if (from < TerminalColumns) {
         const int n = to - from;
-        std::string relative;
-        if (n < 0)
-            relative = n >= -3 ? std::string(static_cast<std::size_t>(-n), '\b') : csi(-n, 'D');
-        else
-            relative = n == 1 ? "\x1b[C" : csi(n, 'C');
-        if (relative.size() < best.size()) best = relative;
+        MoveBytes relative;
+        if (n < 0) {
+            if (n >= -3)
+                relative.add(-n, '\b');
+            else
+                relative.csi(-n, 'D');
+        } else if (n == 1) {
+            relative.add("\x1b[C");
+        } else {
+            relative.csi(n, 'C');
+        }
+        if (relative.size < best.size) best = relative;
     }
-    return best;
+    move.add(best);
 }
 
-std::string cursorMove(const TerminalScreen& screen, int row, int column) {
-    if (screen.cursorRow == row && screen.cursorColumn == column) return {};
-    std::string best = "\x1b[H";
+MoveBytes cursorMove(const TerminalScreen& screen, int row, int column) {
+    MoveBytes best;
+    if (screen.cursorRow == row && screen.cursorColumn == column) return best;
+    best.add("\x1b[");
     if (row > 0 || column > 0) {
-        best = "\x1b[" + std::to_string(row + 1);
-        if (column > 0) best += ";" + std::to_string(column + 1);
-        best += "H";
+        best.addNumber(row + 1);
+        if (column > 0) {
+            best.add(';');
+            best.addNumber(column + 1);
+        }
     }
+    best.add('H');
     if (screen.cursorRow >= 0 && screen.cursorColumn >= 0) {
-        const std::string relative = horizontalMove(screen.cursorColumn, column) + verticalMove(screen.cursorRow, row);
-        if (relative.size() < best.size()) best = relative;
+        MoveBytes relative;
+        horizontalMove(screen.cursorColumn, column, relative);
+        verticalMove(screen.cursorRow, row, relative);
+        if (relative.size < best.size) best = relative;
     }
     return best;
 }
@@ -113,20 +166,42 @@ int nearestConsoleColour(std::uint32_t rgb, bool background) {
 }
 
 // The parameters of an SGR that sets the colour.
+void appendNumber(std::string& out, int n) {
+    char digits[12];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), n).ptr;
+    out.append(digits, end);
+}
+
+// nearest256 of the colours last asked for: a frame has few.
+int cachedNearest256(std::uint32_t rgb) {
+    static std::array<std::pair<std::uint32_t, int>, 16> recent{};
+    static std::size_t next = 0;
+    for (const auto& [colour, code] : recent)
+        if (code && colour == rgb) return code;
+    const int code = nearest256(rgb);  // never 0: the cube and greys start at 16
+    recent[next] = {rgb, code};
+    next = (next + 1) % recent.size();
+    return code;
+}
+
 void appendColour(std::string& out, TerminalColours colours, std::uint32_t rgb, bool background) {
     switch (colours) {
     case TerminalColours::TrueColour:
         out += background ? "48;2;" : "38;2;";
-        out += std::to_string(channel(rgb, 16)) + ';' + std::to_string(channel(rgb, 8)) + ';' +
-               std::to_string(channel(rgb, 0));
+        appendNumber(out, channel(rgb, 16));
+        out += ';';
+        appendNumber(out, channel(rgb, 8));
+        out += ';';
+        appendNumber(out, channel(rgb, 0));
         return;
-    case TerminalColours::Palette256: out += (background ? "48;5;" : "38;5;") + std::to_string(nearest256(rgb)); return;
+    case TerminalColours::Palette256:
+        out += background ? "48;5;" : "38;5;";
+        appendNumber(out, cachedNearest256(rgb));
+        return;
     case TerminalColours::Console16: {
         const int colour = nearestConsoleColour(rgb, background);
-        if (background)
-            out += "4" + std::to_string(colour);
-        else
-            out += (colour >= 8 ? "1;3" : "22;3") + std::to_string(colour % 8);
+        out += background ? "4" : colour >= 8 ? "1;3" : "22;3";
+        appendNumber(out, background ? colour : colour % 8);
         return;
     }
     }
@@ -185,20 +260,29 @@ void appendCell(TerminalScreen& screen, const std::vector<TerminalCell>& frame, 
     const std::uint32_t foreground = block ? cell.background : cell.foreground;
     const bool setForeground = !blank && !(screen.foregroundKnown && screen.foreground == foreground);
     const bool setBackground = !block && !(screen.backgroundKnown && screen.background == cell.background);
-    std::string codes = cell.underlined ? "4" : "";
+    out += "\x1b[";
+    bool first = true;
+    const auto separate = [&out, &first] {
+        if (!first) out += ';';
+        first = false;
+    };
+    if (cell.underlined) {
+        separate();
+        out += '4';
+    }
     if (setForeground) {
-        if (!codes.empty()) codes += ';';
-        appendColour(codes, screen.colours, foreground, false);
+        separate();
+        appendColour(out, screen.colours, foreground, false);
         screen.foregroundKnown = true;
         screen.foreground = foreground;
     }
     if (setBackground) {
-        if (!codes.empty()) codes += ';';
-        appendColour(codes, screen.colours, cell.background, true);
+        separate();
+        appendColour(out, screen.colours, cell.background, true);
         screen.backgroundKnown = true;
         screen.background = cell.background;
     }
-    out += "\x1b[" + codes + 'm';
+    out += 'm';
     if (blank)
         out += ' ';
     else
@@ -210,39 +294,54 @@ void appendCell(TerminalScreen& screen, const std::vector<TerminalCell>& frame, 
 // Moves to (row, column), or rewrites the unchanged cells before it on the
 // same row when that is shorter than the move.
 void moveTo(TerminalScreen& screen, const std::vector<TerminalCell>& frame, int row, int column, std::string& out) {
-    std::string move = cursorMove(screen, row, column);
+    const MoveBytes move = cursorMove(screen, row, column);
+    bool rewritten = false;
     if (screen.cursorRow == row && screen.cursorColumn >= 0 && screen.cursorColumn < column) {
         std::string gap;
         int c = screen.cursorColumn;
-        for (; c < column && gap.size() <= move.size(); ++c)
+        for (; c < column && gap.size() <= move.size; ++c)
             if (!appendInCurrentColours(screen, frame[cellIndex(row, c)], gap)) break;
-        if (c == column && gap.size() <= move.size()) move = gap;
+        rewritten = c == column && gap.size() <= move.size;
+        if (rewritten) out += gap;
     }
-    out += move;
+    if (!rewritten) out.append(move.bytes, move.size);
     screen.cursorRow = row;
     screen.cursorColumn = column;
 }
 
 bool rowsEqual(const std::vector<TerminalCell>& a, int rowA, const std::vector<TerminalCell>& b, int rowB) {
-    const auto startA = a.begin() + static_cast<std::ptrdiff_t>(rowA) * TerminalColumns;
-    const auto startB = b.begin() + static_cast<std::ptrdiff_t>(rowB) * TerminalColumns;
-    return std::equal(startA, startA + TerminalColumns, startB);
+    return std::memcmp(&a[cellIndex(rowA, 0)], &b[cellIndex(rowB, 0)], TerminalColumns * sizeof(TerminalCell)) == 0;
 }
 
-// When a block of rows moved up (the text window scrolled), lets the
-// terminal move it: the rows that came in at its bottom are then unknown.
-void scrollIfCheaper(TerminalScreen& screen, const std::vector<TerminalCell>& frame, std::string& out) {
-    const int rows = screen.rows;
-    std::vector<int> changed(static_cast<std::size_t>(rows), 0);
-    int total = 0;
-    for (int r = 0; r < rows; ++r) {
+// The cells of each of `rows` that differ from what the terminal shows;
+// other rows count none.
+std::vector<int> changedCells(const TerminalScreen& screen, const std::vector<TerminalCell>& frame,
+                              const std::vector<int>& rows) {
+    std::vector<int> changed(static_cast<std::size_t>(screen.rows), 0);
+    for (const int r : rows) {
+        if (rowsEqual(screen.cells, r, frame, r)) continue;
         for (int c = 0; c < TerminalColumns; ++c) {
             const std::size_t i = cellIndex(r, c);
             changed[static_cast<std::size_t>(r)] += screen.cells[i] == frame[i] ? 0 : 1;
         }
-        total += changed[static_cast<std::size_t>(r)];
     }
-    if (total < ScrollWorthCells) return;
+    return changed;
+}
+
+std::vector<int> allRows(int rows) {
+    std::vector<int> all(static_cast<std::size_t>(rows));
+    std::iota(all.begin(), all.end(), 0);
+    return all;
+}
+
+// When a block of rows moved up (the text window scrolled), lets the
+// terminal move it: the rows that came in at its bottom are then unknown.
+// True when it scrolled.
+bool scrollIfCheaper(TerminalScreen& screen, const std::vector<TerminalCell>& frame, const std::vector<int>& changed,
+                     std::string& out) {
+    const int rows = screen.rows;
+    const int total = std::accumulate(changed.begin(), changed.end(), 0);
+    if (total < ScrollWorthCells) return false;
 
     int bestSaving = 0, bestTop = 0, bestLength = 0, bestShift = 0;
     for (int shift = 1; shift <= MaxScrollRows && shift < rows; ++shift) {
@@ -264,7 +363,7 @@ void scrollIfCheaper(TerminalScreen& screen, const std::vector<TerminalCell>& fr
             top = r + 1;
         }
     }
-    if (bestShift == 0) return;
+    if (bestShift == 0) return false;
 
     const int bottom = bestTop + bestLength + bestShift - 1;
     out += "\x1b[" + std::to_string(bestTop + 1) + ";" + std::to_string(bottom + 1) + "r";
@@ -277,6 +376,7 @@ void scrollIfCheaper(TerminalScreen& screen, const std::vector<TerminalCell>& fr
     };
     std::copy(rowStart(bestTop + bestShift), rowStart(bottom + 1), rowStart(bestTop));
     std::fill(rowStart(bestTop + bestLength), rowStart(bottom + 1), TerminalCell{});
+    return true;
 }
 
 // Sets the background for an erase, which fills with it (terminals erase in
@@ -291,28 +391,35 @@ void setBackground(TerminalScreen& screen, std::uint32_t colour, std::string& ou
 }
 
 // When most of the screen turns to one colour (a new screen on a new
-// background), erases it all in that colour first.
-void eraseScreenIfCheaper(TerminalScreen& screen, const std::vector<TerminalCell>& frame, std::string& out) {
+// background), erases it all in that colour first. True when it erased.
+bool eraseScreenIfCheaper(TerminalScreen& screen, const std::vector<TerminalCell>& frame,
+                          const std::vector<int>& changed, std::string& out) {
     std::vector<std::pair<std::uint32_t, int>> counts;  // damaged one-colour cells per colour
-    for (std::size_t i = 0; i < frame.size(); ++i) {
-        if (screen.cells[i] == frame[i] || !isBlank(screen, frame[i])) continue;
-        auto found =
-            std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == frame[i].background; });
-        if (found == counts.end())
-            counts.emplace_back(frame[i].background, 1);
-        else
-            ++found->second;
+    for (int r = 0; r < screen.rows; ++r) {
+        if (!changed[static_cast<std::size_t>(r)]) continue;
+        for (int c = 0; c < TerminalColumns; ++c) {
+            const std::size_t i = cellIndex(r, c);
+            if (screen.cells[i] == frame[i] || !isBlank(screen, frame[i])) continue;
+            auto found = std::find_if(counts.begin(), counts.end(),
+                                      [&](const auto& count) { return count.first == frame[i].background; });
+            if (found == counts.end())
+                counts.emplace_back(frame[i].background, 1);
+            else
+                ++found->second;
+        }
     }
-    if (counts.empty()) return;
+    if (counts.empty()) return false;
     const auto best = *std::max_element(counts.begin(), counts.end(),
                                         [](const auto& a, const auto& b) { return a.second < b.second; });
+    if (best.second <= ScreenEraseCostCells) return false;
     const TerminalCell blank{U' ', best.first, best.first};
     int lost = 0;  // cells already right that the erase would spoil
     for (std::size_t i = 0; i < frame.size(); ++i) lost += screen.cells[i] == frame[i] && !(frame[i] == blank) ? 1 : 0;
-    if (best.second - 2 * lost <= ScreenEraseCostCells) return;
+    if (best.second - 2 * lost <= ScreenEraseCostCells) return false;
     setBackground(screen, best.first, out);
     out += "\x1b[2J";  // the cursor stays where it is
     std::fill(screen.cells.begin(), screen.cells.end(), blank);
+    return true;
 }
 
 // At a one-colour cell to be sent: erases the run of that colour from the
@@ -353,31 +460,58 @@ TerminalCell resolveCell(const CellLook& look, const std::array<std::uint32_t, 1
     return {look.symbol, foreground, background, look.underlined};
 }
 
+namespace {
+
+std::array<std::uint32_t, 16> paletteRgb(const std::array<std::uint8_t, 16>& palette) {
+    std::array<std::uint32_t, 16> rgb{};
+    for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = displayValueRgb(palette[i]);
+    return rgb;
+}
+
+}  // namespace
+
 std::vector<TerminalCell> terminalFrame(const std::vector<CellLook>& looks,
                                         const std::array<std::uint8_t, 16>& palette) {
-    std::array<std::uint32_t, 16> paletteRgb{};
-    for (std::size_t i = 0; i < paletteRgb.size(); ++i) paletteRgb[i] = displayValueRgb(palette[i]);
+    const std::array<std::uint32_t, 16> rgb = paletteRgb(palette);
     std::vector<TerminalCell> frame(looks.size());
-    for (std::size_t i = 0; i < looks.size(); ++i) frame[i] = resolveCell(looks[i], paletteRgb);
+    for (std::size_t i = 0; i < looks.size(); ++i) frame[i] = resolveCell(looks[i], rgb);
     return frame;
 }
 
+void updateTerminalRows(std::vector<TerminalCell>& frame, const std::vector<CellLook>& looks,
+                        const std::array<std::uint8_t, 16>& palette, const std::vector<int>& rows) {
+    const std::array<std::uint32_t, 16> rgb = paletteRgb(palette);
+    for (const int row : rows)
+        for (int column = 0; column < TerminalColumns; ++column)
+            frame[cellIndex(row, column)] = resolveCell(looks[cellIndex(row, column)], rgb);
+}
+
 std::string renderFrame(TerminalScreen& screen, const std::vector<TerminalCell>& frame) {
+    return renderFrame(screen, frame, allRows(static_cast<int>(frame.size()) / TerminalColumns));
+}
+
+std::string renderFrame(TerminalScreen& screen, const std::vector<TerminalCell>& frame,
+                        const std::vector<int>& rowsChanged) {
     const int rows = static_cast<int>(frame.size()) / TerminalColumns;
     std::string out;
     // A screen in an unknown state gets every cell sent, relying on nothing
     // the terminal holds; a known one may be scrolled and erased.
     const bool known = screen.rows == rows;
+    std::vector<int> changed;
     if (known) {
-        scrollIfCheaper(screen, frame, out);
-        eraseScreenIfCheaper(screen, frame, out);
+        changed = changedCells(screen, frame, rowsChanged);
+        // Both change the terminal's other rows as well.
+        if (scrollIfCheaper(screen, frame, changed, out)) changed = changedCells(screen, frame, allRows(rows));
+        if (eraseScreenIfCheaper(screen, frame, changed, out)) changed = changedCells(screen, frame, allRows(rows));
     } else {
         out += "\x1b[0m\x1b[2J";
         screen.rows = rows;
         screen.cells.assign(frame.size(), TerminalCell{});
         screen.foregroundKnown = screen.backgroundKnown = false;
+        changed.assign(static_cast<std::size_t>(rows), TerminalColumns);
     }
     for (int r = 0; r < rows; ++r) {
+        if (!changed[static_cast<std::size_t>(r)]) continue;
         for (int c = 0; c < TerminalColumns; ++c) {
             const std::size_t i = cellIndex(r, c);
             if (screen.cells[i] == frame[i]) continue;
@@ -392,11 +526,13 @@ std::string renderFrame(TerminalScreen& screen, const std::vector<TerminalCell>&
     return "\x1b[?2026h" + out + "\x1b[?2026l";
 }
 
-std::string renderConsoleFrame(TerminalScreen& screen, const std::vector<TerminalCell>& frame, const Console& console) {
-    std::string out = renderFrame(screen, frame);
+std::string renderConsoleFrame(TerminalScreen& screen, const std::vector<TerminalCell>& frame,
+                               const std::vector<int>& rowsChanged, const Console& console) {
+    std::string out = renderFrame(screen, frame, rowsChanged);
     const int row = console.cursorRow - 1, column = std::min(console.cursorColumn, TerminalColumns) - 1;
     if (out.empty() || row >= screen.rows) return out;
-    out += cursorMove(screen, row, column);
+    const MoveBytes move = cursorMove(screen, row, column);
+    out.append(move.bytes, move.size);
     screen.cursorRow = row;
     screen.cursorColumn = column;
     return out;

@@ -7,7 +7,9 @@
 // string, wrapped in synchronized-output markers, for one write.
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "console/console.h"
@@ -19,9 +21,11 @@ struct TerminalCell {
     char32_t symbol = 0;           // 0: not known to be on the terminal
     std::uint32_t foreground = 0;  // 0xRRGGBB
     std::uint32_t background = 0;
-    bool underlined = false;
-    bool operator==(const TerminalCell&) const = default;
+    std::uint8_t underlined = 0;  // a flag
+    std::uint8_t unused[3] = {};  // so that a cell is its bytes alone: frames compare as memory
+    bool operator==(const TerminalCell& other) const { return std::memcmp(this, &other, sizeof other) == 0; }
 };
+static_assert(std::has_unique_object_representations_v<TerminalCell>);
 
 // The colours a terminal takes: 24-bit, the 256 of xterm's palette (the
 // nearest is sent), or the Linux console's 16 (8 of them as backgrounds).
@@ -51,11 +55,19 @@ TerminalCell resolveCell(const CellLook& look, const std::array<std::uint32_t, 1
 // Classified cells through the console's palette (6-bit display values).
 std::vector<TerminalCell> terminalFrame(const std::vector<CellLook>& looks,
                                         const std::array<std::uint8_t, 16>& palette);
+// The cells of `rows` (from 0) of such a frame resolved again from `looks`.
+void updateTerminalRows(std::vector<TerminalCell>& frame, const std::vector<CellLook>& looks,
+                        const std::array<std::uint8_t, 16>& palette, const std::vector<int>& rows);
 
 // The bytes that turn what `screen` shows into `frame` (80 cells per row,
 // row by row), empty when nothing changed; `screen` then describes `frame`.
 std::string renderFrame(TerminalScreen& screen, const std::vector<TerminalCell>& frame);
+// The same when only `rowsChanged` (from 0) may differ from the frame last
+// rendered on `screen`.
+std::string renderFrame(TerminalScreen& screen, const std::vector<TerminalCell>& frame,
+                        const std::vector<int>& rowsChanged);
 // renderFrame, then the terminal's (hidden) cursor moved to the console's
 // text cursor, where the program writes next: a character typed there then
 // needs no cursor move of its own.
-std::string renderConsoleFrame(TerminalScreen& screen, const std::vector<TerminalCell>& frame, const Console& console);
+std::string renderConsoleFrame(TerminalScreen& screen, const std::vector<TerminalCell>& frame,
+                               const std::vector<int>& rowsChanged, const Console& console);

@@ -1,12 +1,16 @@
 #include "tests/support/recordingterminal.h"
 
+#include <numeric>
+
 #include "frontends/shared/cells.h"
 #include "tests/support/testconsole.h"
 
 void RecordingTerminal::present(const Console& console) {
     // Read as the terminal front end reads cells.
     frames.push_back(terminalFrame(classifyFrame(console, CellReading{.insertMarkUnderlined = true}), console.palette));
-    frameBytes.push_back(renderConsoleFrame(screen_, frames.back(), console).size());
+    std::vector<int> everyRow(frames.back().size() / TerminalColumns);
+    std::iota(everyRow.begin(), everyRow.end(), 0);
+    frameBytes.push_back(renderConsoleFrame(screen_, frames.back(), everyRow, console).size());
 }
 
 void RecordingTerminal::collectKeys(Console& console, int timeoutMs) {
