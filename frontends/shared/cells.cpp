@@ -399,6 +399,15 @@ unsigned differingPixels(std::uint64_t line, std::uint64_t plainRow) {
 
 constexpr std::uint64_t EachByte = 0x0101010101010101ull;
 
+// Set bits of each byte: popcount is a call where the processor's own
+// instruction may not be assumed.
+constexpr std::array<std::uint8_t, 256> bitsInByte = [] {
+    std::array<std::uint8_t, 256> counts{};
+    for (std::size_t byte = 1; byte < counts.size(); ++byte)
+        counts[byte] = static_cast<std::uint8_t>(counts[byte / 2] + (byte & 1));
+    return counts;
+}();
+
 // Most cells hold one or two colour numbers, read here a row of eight pixels
 // at a time: false for a cell of more.
 template <std::size_t Height>
@@ -423,10 +432,12 @@ bool readFewColours(const std::uint8_t* pixels, const std::array<std::uint8_t, 1
     if ((a | b) & 0xF0) return false;  // not a colour number as such: the general road masks it
     const std::uint64_t plainB = b * EachByte;
     Bits ofB = 0;
+    int countB = 0;
     for (std::size_t y = firstOther; y < Height; ++y) {
         const unsigned notA = differingPixels(lines[y], plainA);
         if (notA & differingPixels(lines[y], plainB)) return false;  // a third colour
         ofB |= Bits(notA) << (8 * y);
+        countB += bitsInByte[notA];
     }
     const std::uint8_t seenA = seen[a], seenB = seen[b];
     if (seenA == seenB) {
@@ -434,7 +445,7 @@ bool readFewColours(const std::uint8_t* pixels, const std::array<std::uint8_t, 1
         return true;
     }
     // The more frequent colour first; of two as frequent, the lower number.
-    const int countB = popcount(ofB), countA = grid.height * 8 - countB;
+    const int countA = grid.height * 8 - countB;
     if (countB > countA || (countB == countA && seenB < seenA))
         out = {grid.all & ~ofB, seenB, seenA, 2};
     else
@@ -526,6 +537,28 @@ CellLook classify(const Console& console, const std::array<std::uint8_t, 16>& se
     return choice.foregroundIsSecond ? CellLook{symbol, fg, bg} : CellLook{symbol, bg, fg};
 }
 
+// Cells of one colour number, most of any screen, are settled here, without
+// the call.
+template <std::size_t Height>
+void classifyRow(const Console& console, const std::array<std::uint8_t, 16>& seen, GridTables& grid, int row,
+                 std::vector<CellLook>& cells, bool insertMarkUnderlined) {
+    const std::uint8_t* rowPixels = &console.pixels[pixelIndex(0, row * static_cast<int>(Height))];
+    for (int column = 0; column < TextColumns; ++column) {
+        const std::uint8_t* pixels = rowPixels + column * 8;
+        const std::uint64_t plainRow = pixels[0] * EachByte;
+        std::uint64_t differing = 0;
+#pragma GCC unroll 14
+        for (std::size_t y = 0; y < Height; ++y) {
+            std::uint64_t line;
+            std::memcpy(&line, pixels + y * SurfaceWidth, sizeof line);
+            differing |= line ^ plainRow;
+        }
+        const std::uint8_t colour = seen[pixels[0] & 15];
+        cells[cellIndex(row, column)] = differing ? classify(console, seen, grid, row, column, insertMarkUnderlined)
+                                                  : CellLook{U' ', colour, colour};
+    }
+}
+
 GridTables& gridFor(const Console& console, CellReading reading) {
     static const Font noFont{};  // a console without a font has only blocks
     return tablesFor(console.font ? *console.font : noFont, cellHeight(console), reading.codePageBlocksOnly);
@@ -553,6 +586,8 @@ void classifyRows(const Console& console, const std::vector<int>& rows, std::vec
     GridTables& grid = gridFor(console, reading);
     const std::array<std::uint8_t, 16> seen = seenColours(console);
     for (const int row : rows)
-        for (int column = 0; column < TextColumns; ++column)
-            cells[cellIndex(row, column)] = classify(console, seen, grid, row, column, reading.insertMarkUnderlined);
+        if (grid.height == 8)
+            classifyRow<8>(console, seen, grid, row, cells, reading.insertMarkUnderlined);
+        else
+            classifyRow<14>(console, seen, grid, row, cells, reading.insertMarkUnderlined);
 }

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -309,7 +310,9 @@ private:
         const int gridRows = cellGridRows(console), height = cellHeight(console);
         const bool sameGrid = gridRows == lookRows_ && height == lookHeight_;
         const std::size_t rowBytes = static_cast<std::size_t>(height) * SurfaceWidth;
-        classifiedPixels_.resize(console.pixels.size());
+        // Left unset: nothing is compared with it before a change of grid fills it.
+        if (!classifiedPixels_)
+            classifiedPixels_ = std::make_unique_for_overwrite<std::uint8_t[]>(console.pixels.size());
         std::vector<int> drawnRows;
         for (int row = 0; row < gridRows; ++row) {
             const auto first = console.rowVersions.begin() + row * height;
@@ -335,22 +338,15 @@ private:
         if (!terminalActive || !fits()) return;
         if (screen_.rows > 0 && console.frameVersion == shownVersion_) return;  // on the terminal already
         shownVersion_ = console.frameVersion;
-        std::vector<int> changedRows = updateLooks(console);
+        std::vector<int> drawnRows = updateLooks(console);
         if (console.palette != palette_ || frame_.size() != looks_.size()) {
-            // Every cell may show other colours: the rows that do are the changed ones.
-            std::vector<TerminalCell> frame = terminalFrame(looks_, console.palette);
-            changedRows.clear();
-            for (int row = 0; row < lookRows_; ++row) {
-                const auto first = static_cast<std::ptrdiff_t>(cellIndex(row, 0));
-                if (frame_.size() != frame.size() ||
-                    !std::equal(frame.begin() + first, frame.begin() + first + TextColumns, frame_.begin() + first))
-                    changedRows.push_back(row);
-            }
+            // Every cell may show other colours.
             palette_ = console.palette;
-            frame_ = std::move(frame);
-        } else {
-            updateTerminalRows(frame_, looks_, palette_, changedRows);
+            frame_.resize(looks_.size());
+            drawnRows.resize(static_cast<std::size_t>(lookRows_));
+            std::iota(drawnRows.begin(), drawnRows.end(), 0);
         }
+        const std::vector<int> changedRows = updateTerminalRows(frame_, looks_, palette_, drawnRows);
         if (changedRows.empty() && screen_.rows > 0) return;  // drawn again, the same
         writeAll(renderConsoleFrame(screen_, frame_, changedRows, console));
     }
@@ -421,10 +417,10 @@ private:
     bool endOfInput_ = false;
 
     std::vector<CellLook> looks_;
-    std::vector<std::uint8_t> classifiedPixels_;  // the console's pixels as looks_ were classified
-    std::vector<TerminalCell> frame_;             // looks_ through palette_
-    std::array<std::uint8_t, 16> palette_{};      // as last shown
-    std::uint64_t shownVersion_ = 0;              // the console's frame version last shown
+    std::unique_ptr<std::uint8_t[]> classifiedPixels_;  // the console's pixels as looks_ were classified
+    std::vector<TerminalCell> frame_;                   // looks_ through palette_
+    std::array<std::uint8_t, 16> palette_{};            // as last shown
+    std::uint64_t shownVersion_ = 0;                    // the console's frame version last shown
     int lookRows_ = 0, lookHeight_ = 0;
     std::uint64_t lookVersion_ = 0;  // the console's frame version last classified
 

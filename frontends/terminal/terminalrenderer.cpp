@@ -478,12 +478,21 @@ std::vector<TerminalCell> terminalFrame(const std::vector<CellLook>& looks,
     return frame;
 }
 
-void updateTerminalRows(std::vector<TerminalCell>& frame, const std::vector<CellLook>& looks,
-                        const std::array<std::uint8_t, 16>& palette, const std::vector<int>& rows) {
+std::vector<int> updateTerminalRows(std::vector<TerminalCell>& frame, const std::vector<CellLook>& looks,
+                                    const std::array<std::uint8_t, 16>& palette, const std::vector<int>& rows) {
     const std::array<std::uint32_t, 16> rgb = paletteRgb(palette);
-    for (const int row : rows)
-        for (int column = 0; column < TerminalColumns; ++column)
-            frame[cellIndex(row, column)] = resolveCell(looks[cellIndex(row, column)], rgb);
+    std::vector<int> changed;
+    for (const int row : rows) {
+        bool rowChanged = false;
+        for (int column = 0; column < TerminalColumns; ++column) {
+            const std::size_t i = cellIndex(row, column);
+            const TerminalCell cell = resolveCell(looks[i], rgb);
+            rowChanged = rowChanged || !(cell == frame[i]);
+            frame[i] = cell;
+        }
+        if (rowChanged) changed.push_back(row);
+    }
+    return changed;
 }
 
 std::string renderFrame(TerminalScreen& screen, const std::vector<TerminalCell>& frame) {

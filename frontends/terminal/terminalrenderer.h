@@ -55,9 +55,10 @@ TerminalCell resolveCell(const CellLook& look, const std::array<std::uint32_t, 1
 // Classified cells through the console's palette (6-bit display values).
 std::vector<TerminalCell> terminalFrame(const std::vector<CellLook>& looks,
                                         const std::array<std::uint8_t, 16>& palette);
-// The cells of `rows` (from 0) of such a frame resolved again from `looks`.
-void updateTerminalRows(std::vector<TerminalCell>& frame, const std::vector<CellLook>& looks,
-                        const std::array<std::uint8_t, 16>& palette, const std::vector<int>& rows);
+// The cells of `rows` (from 0) of such a frame resolved again from `looks`;
+// gives the rows whose cells changed.
+std::vector<int> updateTerminalRows(std::vector<TerminalCell>& frame, const std::vector<CellLook>& looks,
+                                    const std::array<std::uint8_t, 16>& palette, const std::vector<int>& rows);
 
 // The bytes that turn what `screen` shows into `frame` (80 cells per row,
 // row by row), empty when nothing changed; `screen` then describes `frame`.
