@@ -102,15 +102,33 @@ thanks_cpu=$cpu thanks_wake=$wake
 send idle x
 
 # ---- A terminal run's start-up and memory -----------------------------------
-# Start-up: the run in a terminal too small to show it, which draws nothing
-# but the notice, ended with Ctrl+C: what starting costs, the terminal's
-# frames aside.
+# Start-up: a run of one calculation at 80 x 43 (the title, the menu, the
+# half-life screen, the prompts, the result), then the quit: what a terminal
+# run costs, its frames included, as the batch figure counts a batch run.
 startup=""
 if [ "$counter" != none ]; then
-    start_pane small 60 20 "$(counting_prefix "$work/startup.count") '$binary' --terminal"
-    wait_for small "needs a terminal of at least"
-    sleep 1
-    send small C-c
+    start_pane startup 80 43 "$(counting_prefix "$work/startup.count") '$binary' --terminal"
+    wait_for startup "Q...  Quit"
+    send startup d
+    wait_for startup "Half-life Selection"
+    send startup p
+    wait_for startup "Original Activity ="
+    send startup -l 100
+    send startup Enter
+    wait_for startup "Units (XXX)?"
+    send startup -l mCi
+    send startup Enter
+    wait_for startup "Select Function C or T"
+    send startup t
+    wait_for startup "length of decay in days"
+    send startup -l 14.3
+    send startup Enter
+    wait_for startup "Activity remaining"
+    send startup q
+    wait_for startup "Q...  Quit"
+    send startup q
+    wait_for startup "Thank You for Using Nuclivo"
+    send startup x
     for _ in $(seq 600); do
         startup=$(instructions_in "$work/startup.count" 2>/dev/null || true)
         [ -n "$startup" ] && break
@@ -189,6 +207,6 @@ figure "window: wake-ups a second at the main menu" "$window_menu" 1 "" "$no_win
 figure "window: wake-ups a second on the help page" "$window_help" 1 "" "$no_window"
 figure "window: wake-ups a second at the thank-you screen" "$window_thanks" 1 "" "$no_window"
 figure "terminal: bytes written per character typed at a prompt" "$per_character" 8 bytes
-figure "terminal: start-up, instructions (too small to draw)" "$startup" 6500000 instructions "$no_counter"
+figure "terminal: a run of one calculation, instructions" "$startup" 6500000 instructions "$no_counter"
 figure "terminal: a run's peak resident memory (menu, help, quit)" "$peak" 4.5 MB "GNU time is not installed"
 finish_figures
