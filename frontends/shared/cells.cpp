@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -35,9 +36,17 @@ Bits glyphBits(const std::array<std::uint8_t, Height>& glyph) {
     return bits;
 }
 
+// By halves, quarters and bytes: the builtin is a call where the processor's
+// own instruction may not be assumed.
+int popcount64(std::uint64_t x) {
+    x -= (x >> 1) & 0x5555555555555555ull;
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<int>((x * 0x0101010101010101ull) >> 56);
+}
+
 int popcount(Bits bits) {
-    return __builtin_popcountll(static_cast<std::uint64_t>(bits)) +
-           __builtin_popcountll(static_cast<std::uint64_t>(bits >> 64));
+    return popcount64(static_cast<std::uint64_t>(bits)) + popcount64(static_cast<std::uint64_t>(bits >> 64));
 }
 
 // Approximations compare the pixels a character would show in a colour with
@@ -56,7 +65,10 @@ struct Shape {
     char32_t symbol;
     Grown on, off;
     Blurred onBlurred, offBlurred;
+    int onWeight, offWeight;  // the sums of the blurred weights
 };
+
+int weight(const Blurred& blurred) { return std::accumulate(blurred.begin(), blurred.end(), 0); }
 
 // The single box lines, as the font draws them.
 constexpr std::uint8_t lineCodes[] = {196, 179, 218, 191, 192, 217, 195, 180, 194, 193, 197};
@@ -104,19 +116,27 @@ int distance(const Grown& a, const Grown& b, int limit) {
 // Weights 1 2 1 across each row, then 1 2 1 down the rows' sums; outside
 // the cell counts as empty.
 Blurred blurred(Bits bits, int height) {
+    // Weights 1 2 1 across a row of eight pixels, a byte each (leftmost the
+    // lowest), for every row.
+    static constexpr std::array<std::uint64_t, 256> acrossRow = [] {
+        std::array<std::uint64_t, 256> rows{};
+        for (unsigned row = 0; row < 256; ++row) {
+            const auto pixel = [row](int x) { return x >= 0 && x < 8 ? (row >> (7 - x)) & 1u : 0u; };
+            for (int x = 0; x < 8; ++x)
+                rows[row] |= std::uint64_t(pixel(x - 1) + 2 * pixel(x) + pixel(x + 1)) << (8 * x);
+        }
+        return rows;
+    }();
     constexpr std::size_t MaxHeight = MaxCellPixels / 8;
-    std::array<std::array<std::uint8_t, 8>, MaxHeight + 2> across{};  // rows -1 to height
-    for (int y = 0; y < height; ++y) {
-        const auto row = static_cast<unsigned>(bits >> (8 * y)) & 0xFFu;
-        const auto pixel = [row](int x) { return x >= 0 && x < 8 ? (row >> (7 - x)) & 1u : 0u; };
-        for (int x = 0; x < 8; ++x)
-            across[static_cast<std::size_t>(y + 1)][static_cast<std::size_t>(x)] =
-                static_cast<std::uint8_t>(pixel(x - 1) + 2 * pixel(x) + pixel(x + 1));
-    }
+    std::array<std::uint64_t, MaxHeight + 2> across{};  // rows -1 to height
+    for (int y = 0; y < height; ++y)
+        across[static_cast<std::size_t>(y + 1)] = acrossRow[static_cast<unsigned>(bits >> (8 * y)) & 0xFFu];
+    // Down the rows: weights of at most 16 stay within their bytes.
     Blurred out{};
-    for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y)
-        for (std::size_t x = 0; x < 8; ++x)
-            out[8 * y + x] = static_cast<std::uint8_t>(across[y][x] + 2 * across[y + 1][x] + across[y + 2][x]);
+    for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
+        const std::uint64_t row = across[y] + 2 * across[y + 1] + across[y + 2];
+        std::memcpy(&out[8 * y], &row, sizeof row);
+    }
     return out;
 }
 
@@ -136,9 +156,11 @@ int difference(const Blurred& a, const Blurred& b, int height) {
         const BlurredPart larger = x > y;
         sums += ((x - y) & larger) | ((y - x) & ~larger);
     }
-    int total = 0;
-    for (std::size_t lane = 0; lane < sizeof(BlurredPart); ++lane) total += sums[lane];
-    return total;
+    // The sixteen byte sums added in pairs to 16-bit lanes, then the lanes.
+    std::uint64_t halves[2];
+    std::memcpy(halves, &sums, sizeof halves);
+    const auto pairs = [](std::uint64_t x) { return (x & 0x00FF00FF00FF00FFull) + ((x >> 8) & 0x00FF00FF00FF00FFull); };
+    return static_cast<int>(((pairs(halves[0]) + pairs(halves[1])) * 0x0001000100010001ull) >> 48);
 }
 
 // Among codes with the same glyph (the Uni2 fonts draw several alike: the
@@ -203,8 +225,8 @@ const ShapeRule shapeRules[] = {
 
 void addShape(GridTables& grid, char32_t symbol, Bits bits) {
     const Bits others = grid.all & ~bits;
-    grid.shapes.push_back(Shape{symbol, grown(grid, bits), grown(grid, others), blurred(bits, grid.height),
-                                blurred(others, grid.height)});
+    const Blurred on = blurred(bits, grid.height), off = blurred(others, grid.height);
+    grid.shapes.push_back(Shape{symbol, grown(grid, bits), grown(grid, others), on, off, weight(on), weight(off)});
 }
 
 void addShapes(GridTables& grid) {
@@ -318,6 +340,7 @@ GridTables::Choice approximate(GridTables& grid, Bits second, bool secondIsColou
     if (grid.shapes.empty()) addShapes(grid);
     const Grown cell = grown(grid, second);
     const Blurred cellBlurred = blurred(second, grid.height);
+    const int cellWeight = weight(cellBlurred);
     GridTables::Choice best{0, true};
     long bestScore = std::numeric_limits<long>::max();
     int bestCost = std::numeric_limits<int>::max();
@@ -326,7 +349,11 @@ GridTables::Choice approximate(GridTables& grid, Bits second, bool secondIsColou
             const Shape& shape = grid.shapes[index];
             const Grown& shown = foregroundIsSecond ? shape.on : shape.off;
             const int tiePenalty = foregroundIsSecond ? (secondIsColourZero ? 2 : 0) : (secondIsColourZero ? 1 : 3);
-            int cost = (foregroundIsSecond ? 0 : 72) +
+            // The difference of the weights' sums is the least the difference can be.
+            const int swapCost = foregroundIsSecond ? 0 : 72;
+            if (swapCost + std::abs((foregroundIsSecond ? shape.onWeight : shape.offWeight) - cellWeight) > bestCost)
+                continue;
+            int cost = swapCost +
                        difference(foregroundIsSecond ? shape.onBlurred : shape.offBlurred, cellBlurred, grid.height);
             if (cost > bestCost) continue;
             cost += 4 * distance(shown, cell, (bestCost - cost) / 4);
@@ -387,26 +414,18 @@ struct TwoColours {
     int colours = 0;
 };
 
-// The pixels of a row of eight (leftmost the lowest byte) whose colour is
-// not `plainRow`'s, as that row's byte of Bits (leftmost the highest bit).
-unsigned differingPixels(std::uint64_t line, std::uint64_t plainRow) {
-    constexpr std::uint64_t Low7 = 0x7F7F7F7F7F7F7F7Full, High = 0x8080808080808080ull;
-    std::uint64_t x = line ^ plainRow;
-    x = (x | ((x & Low7) + Low7)) & High;  // the high bit of each byte that is not 0
-    // Byte i's bit lands on bit 63 - i, and no two products overlap.
-    return static_cast<unsigned>(((x >> 7) * 0x8040201008040201ull) >> 56);
-}
-
 constexpr std::uint64_t EachByte = 0x0101010101010101ull;
 
-// Set bits of each byte: popcount is a call where the processor's own
-// instruction may not be assumed.
-constexpr std::array<std::uint8_t, 256> bitsInByte = [] {
-    std::array<std::uint8_t, 256> counts{};
-    for (std::size_t byte = 1; byte < counts.size(); ++byte)
-        counts[byte] = static_cast<std::uint8_t>(counts[byte / 2] + (byte & 1));
-    return counts;
-}();
+// The high bit of each byte of `x` that is not 0.
+std::uint64_t nonZeroBytes(std::uint64_t x) {
+    constexpr std::uint64_t Low7 = 0x7F7F7F7F7F7F7F7Full, High = 0x8080808080808080ull;
+    return (x | ((x & Low7) + Low7)) & High;
+}
+
+// Those high bits of a row of eight pixels (leftmost the lowest byte) as
+// that row's byte of Bits (leftmost the highest bit): byte i's bit lands on
+// bit 63 - i, and no two products overlap.
+std::uint64_t rowBits(std::uint64_t highBits) { return ((highBits >> 7) * 0x8040201008040201ull) >> 56; }
 
 // Most cells hold one or two colour numbers, read here a row of eight pixels
 // at a time: false for a cell of more.
@@ -414,14 +433,14 @@ template <std::size_t Height>
 bool readFewColours(const std::uint8_t* pixels, const std::array<std::uint8_t, 16>& seen, const GridTables& grid,
                     TwoColours& out) {
     std::array<std::uint64_t, Height> lines;
-    const std::uint64_t plainA = pixels[0] * EachByte;
+    const std::uint8_t a = pixels[0];
+    const std::uint64_t plainA = a * EachByte;
     std::uint64_t differing = 0;
 #pragma GCC unroll 14
     for (std::size_t y = 0; y < Height; ++y) {
         std::memcpy(&lines[y], pixels + y * SurfaceWidth, sizeof lines[y]);
         differing |= lines[y] ^ plainA;
     }
-    const std::uint8_t a = pixels[0];
     if (!differing) {
         out = {0, seen[a & 15], seen[a & 15], 1};
         return true;
@@ -431,21 +450,23 @@ bool readFewColours(const std::uint8_t* pixels, const std::array<std::uint8_t, 1
     const auto b = static_cast<std::uint8_t>(lines[firstOther] >> (__builtin_ctzll(lines[firstOther] ^ plainA) & ~7));
     if ((a | b) & 0xF0) return false;  // not a colour number as such: the general road masks it
     const std::uint64_t plainB = b * EachByte;
-    Bits ofB = 0;
-    int countB = 0;
-    for (std::size_t y = firstOther; y < Height; ++y) {
-        const unsigned notA = differingPixels(lines[y], plainA);
-        if (notA & differingPixels(lines[y], plainB)) return false;  // a third colour
-        ofB |= Bits(notA) << (8 * y);
-        countB += bitsInByte[notA];
+    std::uint64_t halves[2] = {0, 0};  // the pixels of b: rows 0 to 7, then 8 on
+    std::uint64_t third = 0;
+#pragma GCC unroll 14
+    for (std::size_t y = 0; y < Height; ++y) {
+        const std::uint64_t notA = nonZeroBytes(lines[y] ^ plainA);
+        third |= notA & nonZeroBytes(lines[y] ^ plainB);
+        halves[y / 8] |= rowBits(notA) << (8 * (y % 8));
     }
+    if (third) return false;
     const std::uint8_t seenA = seen[a], seenB = seen[b];
     if (seenA == seenB) {
         out = {0, seenA, seenA, 1};
         return true;
     }
     // The more frequent colour first; of two as frequent, the lower number.
-    const int countA = grid.height * 8 - countB;
+    const Bits ofB = Bits(halves[0]) | Bits(halves[1]) << 64;
+    const int countB = popcount64(halves[0]) + popcount64(halves[1]), countA = grid.height * 8 - countB;
     if (countB > countA || (countB == countA && seenB < seenA))
         out = {grid.all & ~ofB, seenB, seenA, 2};
     else
@@ -538,20 +559,29 @@ CellLook classify(const Console& console, const std::array<std::uint8_t, 16>& se
 }
 
 // Cells of one colour number, most of any screen, are settled here, without
-// the call.
+// the call; on a row whose lines of pixels are all alike (a blank row, most
+// of those) by their first line alone.
 template <std::size_t Height>
 void classifyRow(const Console& console, const std::array<std::uint8_t, 16>& seen, GridTables& grid, int row,
                  std::vector<CellLook>& cells, bool insertMarkUnderlined) {
     const std::uint8_t* rowPixels = &console.pixels[pixelIndex(0, row * static_cast<int>(Height))];
+    bool linesAlike = true;
+    for (std::size_t y = 1; y < Height && linesAlike; ++y)
+        linesAlike = std::memcmp(rowPixels + y * SurfaceWidth, rowPixels, SurfaceWidth) == 0;
     for (int column = 0; column < TextColumns; ++column) {
         const std::uint8_t* pixels = rowPixels + column * 8;
         const std::uint64_t plainRow = pixels[0] * EachByte;
         std::uint64_t differing = 0;
+        if (linesAlike) {
+            std::memcpy(&differing, pixels, sizeof differing);
+            differing ^= plainRow;
+        } else {
 #pragma GCC unroll 14
-        for (std::size_t y = 0; y < Height; ++y) {
-            std::uint64_t line;
-            std::memcpy(&line, pixels + y * SurfaceWidth, sizeof line);
-            differing |= line ^ plainRow;
+            for (std::size_t y = 0; y < Height; ++y) {
+                std::uint64_t line;
+                std::memcpy(&line, pixels + y * SurfaceWidth, sizeof line);
+                differing |= line ^ plainRow;
+            }
         }
         const std::uint8_t colour = seen[pixels[0] & 15];
         cells[cellIndex(row, column)] = differing ? classify(console, seen, grid, row, column, insertMarkUnderlined)

@@ -294,6 +294,7 @@ void appendCell(TerminalScreen& screen, const std::vector<TerminalCell>& frame, 
 // Moves to (row, column), or rewrites the unchanged cells before it on the
 // same row when that is shorter than the move.
 void moveTo(TerminalScreen& screen, const std::vector<TerminalCell>& frame, int row, int column, std::string& out) {
+    if (screen.cursorRow == row && screen.cursorColumn == column) return;  // cells sent one after another
     const MoveBytes move = cursorMove(screen, row, column);
     bool rewritten = false;
     if (screen.cursorRow == row && screen.cursorColumn >= 0 && screen.cursorColumn < column) {
@@ -391,35 +392,48 @@ void setBackground(TerminalScreen& screen, std::uint32_t colour, std::string& ou
 }
 
 // When most of the screen turns to one colour (a new screen on a new
-// background), erases it all in that colour first. True when it erased.
-bool eraseScreenIfCheaper(TerminalScreen& screen, const std::vector<TerminalCell>& frame,
-                          const std::vector<int>& changed, std::string& out) {
+// background), erases it all in that colour first; `changed` then counts
+// the cells of each row still to send.
+void eraseScreenIfCheaper(TerminalScreen& screen, const std::vector<TerminalCell>& frame, std::vector<int>& changed,
+                          std::string& out) {
+    if (std::accumulate(changed.begin(), changed.end(), 0) <= ScreenEraseCostCells) return;
     std::vector<std::pair<std::uint32_t, int>> counts;  // damaged one-colour cells per colour
+    std::size_t last = 0;                               // the entry of the cell before
     for (int r = 0; r < screen.rows; ++r) {
         if (!changed[static_cast<std::size_t>(r)]) continue;
         for (int c = 0; c < TerminalColumns; ++c) {
             const std::size_t i = cellIndex(r, c);
             if (screen.cells[i] == frame[i] || !isBlank(screen, frame[i])) continue;
-            auto found = std::find_if(counts.begin(), counts.end(),
-                                      [&](const auto& count) { return count.first == frame[i].background; });
-            if (found == counts.end())
-                counts.emplace_back(frame[i].background, 1);
-            else
-                ++found->second;
+            // Mostly the colour of the cell before.
+            if (last >= counts.size() || counts[last].first != frame[i].background) {
+                last = static_cast<std::size_t>(
+                    std::find_if(counts.begin(), counts.end(),
+                                 [&](const auto& count) { return count.first == frame[i].background; }) -
+                    counts.begin());
+                if (last == counts.size()) counts.emplace_back(frame[i].background, 0);
+            }
+            ++counts[last].second;
         }
     }
-    if (counts.empty()) return false;
+    if (counts.empty()) return;
     const auto best = *std::max_element(counts.begin(), counts.end(),
                                         [](const auto& a, const auto& b) { return a.second < b.second; });
-    if (best.second <= ScreenEraseCostCells) return false;
+    if (best.second <= ScreenEraseCostCells) return;
     const TerminalCell blank{U' ', best.first, best.first};
     int lost = 0;  // cells already right that the erase would spoil
-    for (std::size_t i = 0; i < frame.size(); ++i) lost += screen.cells[i] == frame[i] && !(frame[i] == blank) ? 1 : 0;
-    if (best.second - 2 * lost <= ScreenEraseCostCells) return false;
+    std::vector<int> afterErase(static_cast<std::size_t>(screen.rows));  // what each row would then have to change
+    for (int r = 0; r < screen.rows; ++r)
+        for (int c = 0; c < TerminalColumns; ++c) {
+            const std::size_t i = cellIndex(r, c);
+            if (frame[i] == blank) continue;
+            ++afterErase[static_cast<std::size_t>(r)];
+            lost += screen.cells[i] == frame[i] ? 1 : 0;
+        }
+    if (best.second - 2 * lost <= ScreenEraseCostCells) return;
     setBackground(screen, best.first, out);
     out += "\x1b[2J";  // the cursor stays where it is
     std::fill(screen.cells.begin(), screen.cells.end(), blank);
-    return true;
+    changed = std::move(afterErase);
 }
 
 // At a one-colour cell to be sent: erases the run of that colour from the
@@ -511,7 +525,7 @@ std::string renderFrame(TerminalScreen& screen, const std::vector<TerminalCell>&
         changed = changedCells(screen, frame, rowsChanged);
         // Both change the terminal's other rows as well.
         if (scrollIfCheaper(screen, frame, changed, out)) changed = changedCells(screen, frame, allRows(rows));
-        if (eraseScreenIfCheaper(screen, frame, changed, out)) changed = changedCells(screen, frame, allRows(rows));
+        eraseScreenIfCheaper(screen, frame, changed, out);
     } else {
         out += "\x1b[0m\x1b[2J";
         screen.rows = rows;
