@@ -346,9 +346,10 @@ private:
             drawnRows.resize(static_cast<std::size_t>(lookRows_));
             std::iota(drawnRows.begin(), drawnRows.end(), 0);
         }
-        const std::vector<int> changedRows = updateTerminalRows(frame_, looks_, palette_, drawnRows);
-        if (changedRows.empty() && screen_.rows > 0) return;  // drawn again, the same
-        writeAll(renderConsoleFrame(screen_, frame_, changedRows, console));
+        const std::vector<int> changed = updateTerminalRows(frame_, looks_, palette_, drawnRows);
+        if (screen_.rows > 0 && std::all_of(changed.begin(), changed.end(), [](int count) { return count == 0; }))
+            return;  // drawn again, the same
+        writeAll(renderConsoleFrame(screen_, frame_, changed, console));
     }
 
     void takeBytes(const std::uint8_t* bytes, std::size_t count, Console& console) {

@@ -314,27 +314,6 @@ bool rowsEqual(const std::vector<TerminalCell>& a, int rowA, const std::vector<T
     return std::memcmp(&a[cellIndex(rowA, 0)], &b[cellIndex(rowB, 0)], TerminalColumns * sizeof(TerminalCell)) == 0;
 }
 
-// The cells of each of `rows` that differ from what the terminal shows;
-// other rows count none.
-std::vector<int> changedCells(const TerminalScreen& screen, const std::vector<TerminalCell>& frame,
-                              const std::vector<int>& rows) {
-    std::vector<int> changed(static_cast<std::size_t>(screen.rows), 0);
-    for (const int r : rows) {
-        if (rowsEqual(screen.cells, r, frame, r)) continue;
-        for (int c = 0; c < TerminalColumns; ++c) {
-            const std::size_t i = cellIndex(r, c);
-            changed[static_cast<std::size_t>(r)] += screen.cells[i] == frame[i] ? 0 : 1;
-        }
-    }
-    return changed;
-}
-
-std::vector<int> allRows(int rows) {
-    std::vector<int> all(static_cast<std::size_t>(rows));
-    std::iota(all.begin(), all.end(), 0);
-    return all;
-}
-
 // When a block of rows moved up (the text window scrolled), lets the
 // terminal move it: the rows that came in at its bottom are then unknown.
 // True when it scrolled.
@@ -460,6 +439,19 @@ bool eraseRun(TerminalScreen& screen, const std::vector<TerminalCell>& frame, st
 
 }  // namespace
 
+std::vector<int> changedCells(const TerminalScreen& screen, const std::vector<TerminalCell>& frame) {
+    if (screen.cells.size() != frame.size()) return {};  // another grid: nothing of it is known
+    std::vector<int> changed(static_cast<std::size_t>(screen.rows), 0);
+    for (int r = 0; r < screen.rows; ++r) {
+        if (rowsEqual(screen.cells, r, frame, r)) continue;
+        for (int c = 0; c < TerminalColumns; ++c) {
+            const std::size_t i = cellIndex(r, c);
+            changed[static_cast<std::size_t>(r)] += screen.cells[i] == frame[i] ? 0 : 1;
+        }
+    }
+    return changed;
+}
+
 void forgetScreen(TerminalScreen& screen) {
     const TerminalColours colours = screen.colours;
     screen = TerminalScreen{};
@@ -495,26 +487,25 @@ std::vector<TerminalCell> terminalFrame(const std::vector<CellLook>& looks,
 std::vector<int> updateTerminalRows(std::vector<TerminalCell>& frame, const std::vector<CellLook>& looks,
                                     const std::array<std::uint8_t, 16>& palette, const std::vector<int>& rows) {
     const std::array<std::uint32_t, 16> rgb = paletteRgb(palette);
-    std::vector<int> changed;
+    std::vector<int> changed(frame.size() / TerminalColumns, 0);
     for (const int row : rows) {
-        bool rowChanged = false;
+        int& count = changed[static_cast<std::size_t>(row)];
         for (int column = 0; column < TerminalColumns; ++column) {
             const std::size_t i = cellIndex(row, column);
             const TerminalCell cell = resolveCell(looks[i], rgb);
-            rowChanged = rowChanged || !(cell == frame[i]);
+            count += cell == frame[i] ? 0 : 1;
             frame[i] = cell;
         }
-        if (rowChanged) changed.push_back(row);
     }
     return changed;
 }
 
 std::string renderFrame(TerminalScreen& screen, const std::vector<TerminalCell>& frame) {
-    return renderFrame(screen, frame, allRows(static_cast<int>(frame.size()) / TerminalColumns));
+    return renderFrame(screen, frame, changedCells(screen, frame));
 }
 
 std::string renderFrame(TerminalScreen& screen, const std::vector<TerminalCell>& frame,
-                        const std::vector<int>& rowsChanged) {
+                        const std::vector<int>& changedOfRows) {
     const int rows = static_cast<int>(frame.size()) / TerminalColumns;
     std::string out;
     // A screen in an unknown state gets every cell sent, relying on nothing
@@ -522,9 +513,8 @@ std::string renderFrame(TerminalScreen& screen, const std::vector<TerminalCell>&
     const bool known = screen.rows == rows;
     std::vector<int> changed;
     if (known) {
-        changed = changedCells(screen, frame, rowsChanged);
-        // Both change the terminal's other rows as well.
-        if (scrollIfCheaper(screen, frame, changed, out)) changed = changedCells(screen, frame, allRows(rows));
+        changed = changedOfRows;
+        if (scrollIfCheaper(screen, frame, changed, out)) changed = changedCells(screen, frame);
         eraseScreenIfCheaper(screen, frame, changed, out);
     } else {
         out += "\x1b[0m\x1b[2J";
@@ -550,8 +540,8 @@ std::string renderFrame(TerminalScreen& screen, const std::vector<TerminalCell>&
 }
 
 std::string renderConsoleFrame(TerminalScreen& screen, const std::vector<TerminalCell>& frame,
-                               const std::vector<int>& rowsChanged, const Console& console) {
-    std::string out = renderFrame(screen, frame, rowsChanged);
+                               const std::vector<int>& changedOfRows, const Console& console) {
+    std::string out = renderFrame(screen, frame, changedOfRows);
     const int row = console.cursorRow - 1, column = std::min(console.cursorColumn, TerminalColumns) - 1;
     if (out.empty() || row >= screen.rows) return out;
     const MoveBytes move = cursorMove(screen, row, column);

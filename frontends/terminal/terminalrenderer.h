@@ -56,19 +56,23 @@ TerminalCell resolveCell(const CellLook& look, const std::array<std::uint32_t, 1
 std::vector<TerminalCell> terminalFrame(const std::vector<CellLook>& looks,
                                         const std::array<std::uint8_t, 16>& palette);
 // The cells of `rows` (from 0) of such a frame resolved again from `looks`;
-// gives the rows whose cells changed.
+// gives how many cells of each row changed.
 std::vector<int> updateTerminalRows(std::vector<TerminalCell>& frame, const std::vector<CellLook>& looks,
                                     const std::array<std::uint8_t, 16>& palette, const std::vector<int>& rows);
 
 // The bytes that turn what `screen` shows into `frame` (80 cells per row,
 // row by row), empty when nothing changed; `screen` then describes `frame`.
 std::string renderFrame(TerminalScreen& screen, const std::vector<TerminalCell>& frame);
-// The same when only `rowsChanged` (from 0) may differ from the frame last
-// rendered on `screen`.
+// The cells of each row of `frame` that differ from what `screen` shows;
+// none known when `screen` has other rows.
+std::vector<int> changedCells(const TerminalScreen& screen, const std::vector<TerminalCell>& frame);
+
+// renderFrame when `changedOfRows` counts the cells of each row that differ
+// from the frame last rendered on `screen` (changedCells, or known already).
 std::string renderFrame(TerminalScreen& screen, const std::vector<TerminalCell>& frame,
-                        const std::vector<int>& rowsChanged);
+                        const std::vector<int>& changedOfRows);
 // renderFrame, then the terminal's (hidden) cursor moved to the console's
 // text cursor, where the program writes next: a character typed there then
 // needs no cursor move of its own.
 std::string renderConsoleFrame(TerminalScreen& screen, const std::vector<TerminalCell>& frame,
-                               const std::vector<int>& rowsChanged, const Console& console);
+                               const std::vector<int>& changedOfRows, const Console& console);

@@ -8,9 +8,8 @@
 void RecordingTerminal::present(const Console& console) {
     // Read as the terminal front end reads cells.
     frames.push_back(terminalFrame(classifyFrame(console, CellReading{.insertMarkUnderlined = true}), console.palette));
-    std::vector<int> everyRow(frames.back().size() / TerminalColumns);
-    std::iota(everyRow.begin(), everyRow.end(), 0);
-    frameBytes.push_back(renderConsoleFrame(screen_, frames.back(), everyRow, console).size());
+    frameBytes.push_back(
+        renderConsoleFrame(screen_, frames.back(), changedCells(screen_, frames.back()), console).size());
 }
 
 void RecordingTerminal::collectKeys(Console& console, int timeoutMs) {
