@@ -88,6 +88,20 @@ struct GridTables {
         bool foregroundIsSecond;
     };
     std::unordered_map<Bits, Choice, BitsHash> remembered;
+    // Cells of more than one colour as last read, by their pixels: a screen
+    // repeats its letters and lines. Valid for one palette and one reading of
+    // the insert mark (a generation each).
+    struct ReadCell {
+        std::array<std::uint64_t, MaxCellPixels / 8> lines;
+        std::uint32_t generation;
+        CellLook look;
+    };
+    static constexpr int ReadCellBits = 10;
+    static constexpr std::size_t ReadCells = std::size_t(1) << ReadCellBits;
+    std::unique_ptr<ReadCell[]> readCells;  // none until first needed
+    std::uint32_t generation = 0;
+    std::array<std::uint8_t, 16> generationPalette{};
+    bool generationMarkUnderlined = false;
 };
 
 Grown grown(const GridTables& grid, Bits bits) {
@@ -107,8 +121,8 @@ int distance(const Grown& a, const Grown& b, int limit) {
     int total = 0;
     for (std::size_t k = 0; k < Reach && total <= limit; ++k) {
         const Bits apart = (a[0] & ~b[k]) | (b[0] & ~a[k]);
-        if (!apart) break;  // every further ring is empty too
-        total += popcount(a[0] & ~b[k]) + popcount(b[0] & ~a[k]);
+        if (!apart) break;         // every further ring is empty too
+        total += popcount(apart);  // the two parts are apart: b[0] is within b[k], a[0] within a[k]
     }
     return total;
 }
@@ -558,6 +572,27 @@ CellLook classify(const Console& console, const std::array<std::uint8_t, 16>& se
     return choice.foregroundIsSecond ? CellLook{symbol, fg, bg} : CellLook{symbol, bg, fg};
 }
 
+// classify, or the look of the same pixels read before in this generation.
+template <std::size_t Height>
+CellLook readCell(const Console& console, const std::array<std::uint8_t, 16>& seen, GridTables& grid, int row,
+                  int column, bool insertMarkUnderlined) {
+    const std::uint8_t* pixels = &console.pixels[pixelIndex(column * 8, row * static_cast<int>(Height))];
+    std::array<std::uint64_t, Height> lines;
+    std::uint64_t hash = 0;
+#pragma GCC unroll 14
+    for (std::size_t y = 0; y < Height; ++y) {
+        std::memcpy(&lines[y], pixels + y * SurfaceWidth, sizeof lines[y]);
+        hash = (hash ^ lines[y]) * 0x9E3779B97F4A7C15ull;
+    }
+    GridTables::ReadCell& entry = grid.readCells[hash >> (64 - GridTables::ReadCellBits)];
+    if (entry.generation == grid.generation && std::equal(lines.begin(), lines.end(), entry.lines.begin()))
+        return entry.look;
+    entry.look = classify(console, seen, grid, row, column, insertMarkUnderlined);
+    std::copy(lines.begin(), lines.end(), entry.lines.begin());
+    entry.generation = grid.generation;
+    return entry.look;
+}
+
 // Cells of one colour number, most of any screen, are settled here, without
 // the call; on a row whose lines of pixels are all alike (a blank row, most
 // of those) by their first line alone.
@@ -568,6 +603,12 @@ void classifyRow(const Console& console, const std::array<std::uint8_t, 16>& see
     bool linesAlike = true;
     for (std::size_t y = 1; y < Height && linesAlike; ++y)
         linesAlike = std::memcmp(rowPixels + y * SurfaceWidth, rowPixels, SurfaceWidth) == 0;
+    if (linesAlike && std::memcmp(rowPixels, rowPixels + 1, SurfaceWidth - 1) == 0) {  // the whole row one colour
+        const std::uint8_t colour = seen[rowPixels[0] & 15];
+        std::fill_n(cells.begin() + static_cast<std::ptrdiff_t>(cellIndex(row, 0)), TextColumns,
+                    CellLook{U' ', colour, colour});
+        return;
+    }
     for (int column = 0; column < TextColumns; ++column) {
         const std::uint8_t* pixels = rowPixels + column * 8;
         const std::uint64_t plainRow = pixels[0] * EachByte;
@@ -584,8 +625,9 @@ void classifyRow(const Console& console, const std::array<std::uint8_t, 16>& see
             }
         }
         const std::uint8_t colour = seen[pixels[0] & 15];
-        cells[cellIndex(row, column)] = differing ? classify(console, seen, grid, row, column, insertMarkUnderlined)
-                                                  : CellLook{U' ', colour, colour};
+        cells[cellIndex(row, column)] = differing
+                                            ? readCell<Height>(console, seen, grid, row, column, insertMarkUnderlined)
+                                            : CellLook{U' ', colour, colour};
     }
 }
 
@@ -615,9 +657,48 @@ void classifyRows(const Console& console, const std::vector<int>& rows, std::vec
                   CellReading reading) {
     GridTables& grid = gridFor(console, reading);
     const std::array<std::uint8_t, 16> seen = seenColours(console);
+    if (!grid.readCells) {
+        grid.readCells = std::make_unique_for_overwrite<GridTables::ReadCell[]>(GridTables::ReadCells);
+        for (std::size_t i = 0; i < GridTables::ReadCells; ++i) grid.readCells[i].generation = 0;
+    }
+    if (grid.generation == 0 || grid.generationPalette != console.palette ||
+        grid.generationMarkUnderlined != reading.insertMarkUnderlined) {
+        ++grid.generation;  // 0 marks an empty entry
+        grid.generationPalette = console.palette;
+        grid.generationMarkUnderlined = reading.insertMarkUnderlined;
+    }
     for (const int row : rows)
         if (grid.height == 8)
             classifyRow<8>(console, seen, grid, row, cells, reading.insertMarkUnderlined);
         else
             classifyRow<14>(console, seen, grid, row, cells, reading.insertMarkUnderlined);
+}
+
+std::vector<int> CellReader::update(const Console& console) {
+    const int gridRows = cellGridRows(console), height = cellHeight(console);
+    const std::array<std::uint8_t, 16> seen = seenColours(console);
+    const bool sameReading = gridRows == rows_ && height == height_ && seen == seen_ && pixels_;
+    const std::size_t rowBytes = static_cast<std::size_t>(height) * SurfaceWidth;
+    // Left unset: nothing is compared with it before a new reading fills it.
+    if (!pixels_) pixels_ = std::make_unique_for_overwrite<std::uint8_t[]>(console.pixels.size());
+    std::vector<int> rows;
+    for (int row = 0; row < gridRows; ++row) {
+        const auto first = console.rowVersions.begin() + row * height;
+        if (sameReading &&
+            std::none_of(first, first + height, [this](std::uint64_t version) { return version > version_; }))
+            continue;
+        const std::uint8_t* now = &console.pixels[static_cast<std::size_t>(row) * rowBytes];
+        std::uint8_t* then = &pixels_[static_cast<std::size_t>(row) * rowBytes];
+        if (sameReading && std::memcmp(now, then, rowBytes) == 0) continue;
+        // A pixel row at a time: memcpy takes a string instruction past some kilobytes.
+        for (std::size_t y = 0; y < rowBytes; y += SurfaceWidth) std::memcpy(then + y, now + y, SurfaceWidth);
+        rows.push_back(row);
+    }
+    version_ = console.frameVersion;
+    rows_ = gridRows;
+    height_ = height;
+    seen_ = seen;
+    looks_.resize(static_cast<std::size_t>(gridRows) * TextColumns);
+    classifyRows(console, rows, looks_, reading_);
+    return rows;
 }

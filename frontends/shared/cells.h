@@ -2,7 +2,9 @@
 // What a person reads in each text cell of the surface: a glyph of the font
 // in two colours, a space of one colour, or the nearest Unicode block or line
 // character. Shared by the terminal renderer and the text snapshots.
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct Console;
@@ -33,3 +35,25 @@ std::vector<CellLook> classifyFrame(const Console& console, CellReading reading 
 // console's grid as classifyFrame gives it.
 void classifyRows(const Console& console, const std::vector<int>& rows, std::vector<CellLook>& cells,
                   CellReading reading = {});
+
+// A front end's reading of a console's frames, kept from frame to frame:
+// cells are read again only on the rows drawn on since the last reading
+// whose pixels are not what they were then (screens are often drawn again
+// as they were), or everywhere when the grid changed or the palette shows
+// other colour numbers alike.
+class CellReader {
+public:
+    explicit CellReader(CellReading reading = {}) : reading_(reading) {}
+    // Reads the console's frame; gives the rows (from 0) read again.
+    std::vector<int> update(const Console& console);
+    const std::vector<CellLook>& looks() const { return looks_; }  // row by row, as classifyFrame
+    int rows() const { return rows_; }
+
+private:
+    CellReading reading_;
+    std::vector<CellLook> looks_;
+    std::unique_ptr<std::uint8_t[]> pixels_;  // the console's pixels as last read
+    std::array<std::uint8_t, 16> seen_{};     // the colour numbers the palette then showed alike
+    int rows_ = 0, height_ = 0;
+    std::uint64_t version_ = 0;  // the console's frame version then
+};

@@ -197,7 +197,8 @@ public:
         decoder_.escapeMeansAlt = true;  // ESC then a key, within the timeout, is Alt with it
         decoder_.lineFeedIsEnter = false;
         screen_.colours = terminalColours();
-        reading_.codePageBlocksOnly = screen_.colours == TerminalColours::Console16;
+        cells_ = CellReader(CellReading{.codePageBlocksOnly = screen_.colours == TerminalColours::Console16,
+                                        .insertMarkUnderlined = true});
         saveModes();
         enterRawMode();
         ::pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC);
@@ -302,51 +303,19 @@ private:
         held_.clear();
     }
 
-    // Classifies again the cells of the text rows drawn on since the last
-    // classification (the console's row versions tell) whose pixels are not
-    // what they were then, or the whole frame when the grid changed; gives
-    // the rows classified. Screens are often drawn again as they were.
-    std::vector<int> updateLooks(const Console& console) {
-        const int gridRows = cellGridRows(console), height = cellHeight(console);
-        const bool sameGrid = gridRows == lookRows_ && height == lookHeight_;
-        const std::size_t rowBytes = static_cast<std::size_t>(height) * SurfaceWidth;
-        // Left unset: nothing is compared with it before a change of grid fills it.
-        if (!classifiedPixels_)
-            classifiedPixels_ = std::make_unique_for_overwrite<std::uint8_t[]>(console.pixels.size());
-        std::vector<int> drawnRows;
-        for (int row = 0; row < gridRows; ++row) {
-            const auto first = console.rowVersions.begin() + row * height;
-            if (sameGrid &&
-                std::none_of(first, first + height, [this](std::uint64_t version) { return version > lookVersion_; }))
-                continue;
-            const std::uint8_t* now = &console.pixels[static_cast<std::size_t>(row) * rowBytes];
-            std::uint8_t* then = &classifiedPixels_[static_cast<std::size_t>(row) * rowBytes];
-            if (sameGrid && std::memcmp(now, then, rowBytes) == 0) continue;
-            // A pixel row at a time: memcpy takes a string instruction past some kilobytes.
-            for (std::size_t y = 0; y < rowBytes; y += SurfaceWidth) std::memcpy(then + y, now + y, SurfaceWidth);
-            drawnRows.push_back(row);
-        }
-        lookVersion_ = console.frameVersion;
-        lookRows_ = gridRows;
-        lookHeight_ = height;
-        looks_.resize(static_cast<std::size_t>(gridRows) * TextColumns);
-        classifyRows(console, drawnRows, looks_, reading_);
-        return drawnRows;
-    }
-
     void showFrame(const Console& console) {
         if (!terminalActive || !fits()) return;
         if (screen_.rows > 0 && console.frameVersion == shownVersion_) return;  // on the terminal already
         shownVersion_ = console.frameVersion;
-        std::vector<int> drawnRows = updateLooks(console);
-        if (console.palette != palette_ || frame_.size() != looks_.size()) {
+        std::vector<int> drawnRows = cells_.update(console);
+        if (console.palette != palette_ || frame_.size() != cells_.looks().size()) {
             // Every cell may show other colours.
             palette_ = console.palette;
-            frame_.resize(looks_.size());
-            drawnRows.resize(static_cast<std::size_t>(lookRows_));
+            frame_.resize(cells_.looks().size());
+            drawnRows.resize(static_cast<std::size_t>(cells_.rows()));
             std::iota(drawnRows.begin(), drawnRows.end(), 0);
         }
-        const std::vector<int> changed = updateTerminalRows(frame_, looks_, palette_, drawnRows);
+        const std::vector<int> changed = updateTerminalRows(frame_, cells_.looks(), palette_, drawnRows);
         if (screen_.rows > 0 && std::all_of(changed.begin(), changed.end(), [](int count) { return count == 0; }))
             return;  // drawn again, the same
         writeAll(renderConsoleFrame(screen_, frame_, changed, console));
@@ -410,20 +379,16 @@ private:
     }
 
     TerminalScreen screen_;
-    CellReading reading_{.insertMarkUnderlined = true};
     KeyDecoder decoder_;
     std::vector<Key> held_;  // decoded, not yet given to the program
     const Clock::duration escapeTimeout_ = escapeTimeout();
     Clock::time_point escapeSince_{};
     bool endOfInput_ = false;
 
-    std::vector<CellLook> looks_;
-    std::unique_ptr<std::uint8_t[]> classifiedPixels_;  // the console's pixels as looks_ were classified
-    std::vector<TerminalCell> frame_;                   // looks_ through palette_
-    std::array<std::uint8_t, 16> palette_{};            // as last shown
-    std::uint64_t shownVersion_ = 0;                    // the console's frame version last shown
-    int lookRows_ = 0, lookHeight_ = 0;
-    std::uint64_t lookVersion_ = 0;  // the console's frame version last classified
+    CellReader cells_;
+    std::vector<TerminalCell> frame_;         // the cells' looks through palette_
+    std::array<std::uint8_t, 16> palette_{};  // as last shown
+    std::uint64_t shownVersion_ = 0;          // the console's frame version last shown
 
     int columns_ = NeededColumns, rows_ = NeededRows;  // kept when the size cannot be read
 };

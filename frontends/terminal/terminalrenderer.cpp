@@ -490,9 +490,16 @@ std::vector<int> updateTerminalRows(std::vector<TerminalCell>& frame, const std:
     std::vector<int> changed(frame.size() / TerminalColumns, 0);
     for (const int row : rows) {
         int& count = changed[static_cast<std::size_t>(row)];
+        const auto first = looks.begin() + static_cast<std::ptrdiff_t>(cellIndex(row, 0));
+        // A row of one look, a blank row mostly, is resolved once.
+        const bool oneLook = std::all_of(first + 1, first + TerminalColumns, [&first](const CellLook& look) {
+            return look.symbol == first->symbol && look.foreground == first->foreground &&
+                   look.background == first->background && look.underlined == first->underlined;
+        });
+        const TerminalCell same = resolveCell(*first, rgb);
         for (int column = 0; column < TerminalColumns; ++column) {
             const std::size_t i = cellIndex(row, column);
-            const TerminalCell cell = resolveCell(looks[i], rgb);
+            const TerminalCell cell = oneLook ? same : resolveCell(looks[i], rgb);
             count += cell == frame[i] ? 0 : 1;
             frame[i] = cell;
         }

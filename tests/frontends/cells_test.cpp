@@ -204,3 +204,38 @@ TEST(Cells, GraphicsApproximatedByBlocksAndLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// The reader reads again only what changed, and always reads as a whole
+// frame's classification would.
+TEST(CellReader, ReadsAgainOnlyTheRowsWhosePixelsChanged) {
+    Console console = makeGraphicsConsole();
+    CellReader reader;
+    EXPECT_EQ(reader.update(console).size(), 43u);  // the first reading: every row
+    EXPECT_TRUE(reader.update(console).empty());    // nothing drawn since
+
+    printLineAt(console, 5, 3, "Half-life");
+    EXPECT_EQ(reader.update(console), std::vector<int>{4});
+    EXPECT_EQ(utf8(reader.looks()[cellIndex(4, 2)].symbol), "H");
+
+    printLineAt(console, 5, 3, "Half-life");  // drawn again, the same pixels
+    EXPECT_TRUE(reader.update(console).empty());
+
+    // Colour 0 shown as green, as the line is: every row is read again, and
+    // the line reads as blank, as a cell read afresh does.
+    for (int x = 0; x < 8; ++x) pixelAt(console, x, 8) = 2;
+    markDrawn(console, 8, 8);
+    ASSERT_EQ(reader.update(console), std::vector<int>{1});
+    EXPECT_NE(reader.looks()[cellIndex(1, 0)].symbol, U' ');
+    setColour(console, 15, 2);
+    EXPECT_EQ(reader.update(console).size(), 43u);
+    EXPECT_EQ(reader.looks()[cellIndex(1, 0)].symbol, classifyCell(console, 1, 0).symbol);
+    EXPECT_EQ(reader.looks()[cellIndex(1, 0)].symbol, U' ');
+    for (int row = 0; row < 43; ++row)
+        for (int column = 0; column < TextColumns; ++column)
+            ASSERT_EQ(reader.looks()[cellIndex(row, column)].symbol, classifyCell(console, row, column).symbol)
+                << row << "," << column;
+}
+
+}  // namespace
