@@ -5,9 +5,12 @@
 // keystrokes. The front end that shows it implements Display (display.h).
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
+#include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/keys.h"
@@ -45,6 +48,33 @@ struct ClipRectangle {
     int left, top, right, bottom;
 };
 
+// Memory from calloc, whose elements are left as it gives them: zero, and
+// for a block as large as the surface not written at all (fresh pages of
+// the system are zero) until drawn on.
+template <typename T>
+struct ZeroedAllocator {
+    using value_type = T;
+    ZeroedAllocator() = default;
+    template <typename U>
+    ZeroedAllocator(const ZeroedAllocator<U>&) {}
+    T* allocate(std::size_t count) {
+        if (void* memory = std::calloc(count, sizeof(T))) return static_cast<T*>(memory);
+        throw std::bad_alloc();
+    }
+    void deallocate(T* memory, std::size_t) { std::free(memory); }
+    // Default-initialised: a trivial T keeps calloc's zero.
+    template <typename U>
+    void construct(U* at) {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <typename U, typename... Arguments>
+    void construct(U* at, Arguments&&... arguments) {
+        ::new (static_cast<void*>(at)) U(std::forward<Arguments>(arguments)...);
+    }
+    bool operator==(const ZeroedAllocator&) const = default;
+};
+using PixelBuffer = std::vector<std::uint8_t, ZeroedAllocator<std::uint8_t>>;
+
 struct Console {
     DisplayMode mode = DisplayMode::Text;
     int textRows = 25;
@@ -54,8 +84,8 @@ struct Console {
     int foreground = 7;
     std::array<std::uint8_t, 16> palette{};  // 6-bit EGA display values
     Viewport viewport;
-    std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(SurfaceWidth * SurfaceHeight, 0);
-    std::deque<Key> keys;  // typed and not yet read, oldest first
+    PixelBuffer pixels = PixelBuffer(SurfaceWidth * SurfaceHeight);  // colour 0
+    std::deque<Key> keys;                                            // typed and not yet read, oldest first
     const Font* font = nullptr;
     Display* display = nullptr;  // none in unit tests
     // Plain text written by the failure report and "*Break*", echoed on

@@ -107,7 +107,7 @@ TEST_F(Snapshots, PngIsTheSurfaceThroughThePalette) {
     }
     EXPECT_EQ(image.palette[0].green, 0xAA);
     ASSERT_EQ(image.indices.size(), 640u * 350u);
-    EXPECT_EQ(std::vector<std::uint8_t>(image.indices.begin(), image.indices.end()), console.pixels);
+    EXPECT_EQ(PixelBuffer(image.indices.begin(), image.indices.end()), console.pixels);
 
     const std::string bytes = readFile(path);
     EXPECT_EQ(bytes, readFile(again));  // nothing in the file depends on the moment
