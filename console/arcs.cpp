@@ -1,7 +1,9 @@
 #include "console/arcs.h"
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <new>      // for std::bad_alloc
 #include <utility>  // for std::swap
 #include <vector>
@@ -187,22 +189,26 @@ void floodFill(Console& console, int x, int y, int paintColour, std::optional<in
     // Each pending row is scanned for the runs that share an x with the
     // stretch painted next to it; a run is painted whole, and when it changed
     // the rows above and below it are scanned in turn.
+    // Runs are found and painted a row of bytes at a time: a run to its
+    // border with memchr, compared with a row of the paint, and filled.
+    std::array<std::uint8_t, SurfaceWidth> paintRow;
+    paintRow.fill(paint);
     std::vector<PendingRow> pending;
     addPending(pending, {y, x, x});
     while (!pending.empty()) {
         const PendingRow row = pending.back();
         pending.pop_back();
+        std::uint8_t* line = &pixelAt(console, 0, row.y);
         for (int from = row.left; from <= row.right; ++from) {
-            if (pixelAt(console, from, row.y) == border) continue;
-            int left = from, right = from;
-            while (left > clip.left && pixelAt(console, left - 1, row.y) != border) --left;
-            while (right < clip.right && pixelAt(console, right + 1, row.y) != border) ++right;
-            bool changed = false;
-            for (int i = left; i <= right; ++i) {
-                std::uint8_t& pixel = pixelAt(console, i, row.y);
-                changed = changed || pixel != paint;
-                pixel = paint;
-            }
+            if (line[from] == border) continue;
+            int left = from;
+            while (left > clip.left && line[left - 1] != border) --left;
+            const auto* end = static_cast<const std::uint8_t*>(
+                std::memchr(line + from, border, static_cast<std::size_t>(clip.right - from + 1)));
+            const int right = end ? static_cast<int>(end - line) - 1 : clip.right;
+            const auto length = static_cast<std::size_t>(right - left + 1);
+            const bool changed = std::memcmp(line + left, paintRow.data(), length) != 0;
+            std::memset(line + left, paint, length);
             if (changed) {
                 markDrawn(console, row.y, row.y);
                 if (row.y > clip.top) addPending(pending, {row.y - 1, left, right});
