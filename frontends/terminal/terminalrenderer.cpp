@@ -376,22 +376,36 @@ void setBackground(TerminalScreen& screen, std::uint32_t colour, std::string& ou
 void eraseScreenIfCheaper(TerminalScreen& screen, const std::vector<TerminalCell>& frame, std::vector<int>& changed,
                           std::string& out) {
     if (std::accumulate(changed.begin(), changed.end(), 0) <= ScreenEraseCostCells) return;
-    std::vector<std::pair<std::uint32_t, int>> counts;  // damaged one-colour cells per colour
-    std::size_t last = 0;                               // the entry of the cell before
+    // Rows of one cell throughout, blank rows mostly, are counted whole.
+    std::vector<bool> uniform(static_cast<std::size_t>(screen.rows));
     for (int r = 0; r < screen.rows; ++r) {
-        if (!changed[static_cast<std::size_t>(r)]) continue;
+        const TerminalCell* row = &frame[cellIndex(r, 0)];
+        uniform[static_cast<std::size_t>(r)] =
+            std::memcmp(row, row + 1, (TerminalColumns - 1) * sizeof(TerminalCell)) == 0;
+    }
+    std::vector<std::pair<std::uint32_t, int>> counts;  // damaged one-colour cells per colour, in the order met
+    std::size_t last = 0;                               // the entry of the cell before
+    const auto count = [&counts, &last](std::uint32_t colour, int cells) {
+        // Mostly the colour of the cell before.
+        if (last >= counts.size() || counts[last].first != colour) {
+            last = static_cast<std::size_t>(
+                std::find_if(counts.begin(), counts.end(), [colour](const auto& c) { return c.first == colour; }) -
+                counts.begin());
+            if (last == counts.size()) counts.emplace_back(colour, 0);
+        }
+        counts[last].second += cells;
+    };
+    for (int r = 0; r < screen.rows; ++r) {
+        const int damaged = changed[static_cast<std::size_t>(r)];
+        if (!damaged) continue;
+        if (uniform[static_cast<std::size_t>(r)]) {
+            if (const TerminalCell& cell = frame[cellIndex(r, 0)]; isBlank(screen, cell))
+                count(cell.background, damaged);
+            continue;
+        }
         for (int c = 0; c < TerminalColumns; ++c) {
             const std::size_t i = cellIndex(r, c);
-            if (screen.cells[i] == frame[i] || !isBlank(screen, frame[i])) continue;
-            // Mostly the colour of the cell before.
-            if (last >= counts.size() || counts[last].first != frame[i].background) {
-                last = static_cast<std::size_t>(
-                    std::find_if(counts.begin(), counts.end(),
-                                 [&](const auto& count) { return count.first == frame[i].background; }) -
-                    counts.begin());
-                if (last == counts.size()) counts.emplace_back(frame[i].background, 0);
-            }
-            ++counts[last].second;
+            if (!(screen.cells[i] == frame[i]) && isBlank(screen, frame[i])) count(frame[i].background, 1);
         }
     }
     if (counts.empty()) return;
@@ -401,13 +415,21 @@ void eraseScreenIfCheaper(TerminalScreen& screen, const std::vector<TerminalCell
     const TerminalCell blank{U' ', best.first, best.first};
     int lost = 0;  // cells already right that the erase would spoil
     std::vector<int> afterErase(static_cast<std::size_t>(screen.rows));  // what each row would then have to change
-    for (int r = 0; r < screen.rows; ++r)
+    for (int r = 0; r < screen.rows; ++r) {
+        int& left = afterErase[static_cast<std::size_t>(r)];
+        if (uniform[static_cast<std::size_t>(r)]) {
+            if (frame[cellIndex(r, 0)] == blank) continue;
+            left = TerminalColumns;
+            lost += TerminalColumns - changed[static_cast<std::size_t>(r)];
+            continue;
+        }
         for (int c = 0; c < TerminalColumns; ++c) {
             const std::size_t i = cellIndex(r, c);
             if (frame[i] == blank) continue;
-            ++afterErase[static_cast<std::size_t>(r)];
+            ++left;
             lost += screen.cells[i] == frame[i] ? 1 : 0;
         }
+    }
     if (best.second - 2 * lost <= ScreenEraseCostCells) return;
     setBackground(screen, best.first, out);
     out += "\x1b[2J";  // the cursor stays where it is
