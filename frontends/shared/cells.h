@@ -14,6 +14,7 @@ struct CellLook {
     std::uint8_t foreground = 0;  // colour numbers
     std::uint8_t background = 0;
     bool underlined = false;  // a glyph under the insert mark (CellReading)
+    std::uint8_t unused = 0;  // no padding: rows of looks compare as their bytes
 };
 
 // How cells are read for where they are shown; the defaults give what the

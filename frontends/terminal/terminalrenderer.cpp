@@ -512,16 +512,24 @@ std::vector<int> updateTerminalRows(std::vector<TerminalCell>& frame, const std:
     std::vector<int> changed(frame.size() / TerminalColumns, 0);
     for (const int row : rows) {
         int& count = changed[static_cast<std::size_t>(row)];
-        const auto first = looks.begin() + static_cast<std::ptrdiff_t>(cellIndex(row, 0));
-        // A row of one look, a blank row mostly, is resolved once.
-        const bool oneLook = std::all_of(first + 1, first + TerminalColumns, [&first](const CellLook& look) {
-            return look.symbol == first->symbol && look.foreground == first->foreground &&
-                   look.background == first->background && look.underlined == first->underlined;
-        });
-        const TerminalCell same = resolveCell(*first, rgb);
-        for (int column = 0; column < TerminalColumns; ++column) {
-            const std::size_t i = cellIndex(row, column);
-            const TerminalCell cell = oneLook ? same : resolveCell(looks[i], rgb);
+        const std::size_t start = cellIndex(row, 0);
+        // A row of one look, a blank row mostly, is resolved once, and left
+        // alone when it shows that cell throughout already.
+        const bool oneLook =
+            std::memcmp(&looks[start], &looks[start + 1], (TerminalColumns - 1) * sizeof(CellLook)) == 0;
+        if (oneLook) {
+            const TerminalCell cell = resolveCell(looks[start], rgb);
+            if (frame[start] == cell &&
+                std::memcmp(&frame[start], &frame[start + 1], (TerminalColumns - 1) * sizeof(TerminalCell)) == 0)
+                continue;
+            for (std::size_t i = start; i < start + TerminalColumns; ++i) {
+                count += cell == frame[i] ? 0 : 1;
+                frame[i] = cell;
+            }
+            continue;
+        }
+        for (std::size_t i = start; i < start + TerminalColumns; ++i) {
+            const TerminalCell cell = resolveCell(looks[i], rgb);
             count += cell == frame[i] ? 0 : 1;
             frame[i] = cell;
         }
