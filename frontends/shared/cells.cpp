@@ -677,22 +677,13 @@ void classifyRows(const Console& console, const std::vector<int>& rows, std::vec
 std::vector<int> CellReader::update(const Console& console) {
     const int gridRows = cellGridRows(console), height = cellHeight(console);
     const std::array<std::uint8_t, 16> seen = seenColours(console);
-    const bool sameReading = gridRows == rows_ && height == height_ && seen == seen_ && pixels_;
-    const std::size_t rowBytes = static_cast<std::size_t>(height) * SurfaceWidth;
-    // Left unset: nothing is compared with it before a new reading fills it.
-    if (!pixels_) pixels_ = std::make_unique_for_overwrite<std::uint8_t[]>(console.pixels.size());
+    const bool sameReading = gridRows == rows_ && height == height_ && seen == seen_;
     std::vector<int> rows;
     for (int row = 0; row < gridRows; ++row) {
         const auto first = console.rowVersions.begin() + row * height;
-        if (sameReading &&
-            std::none_of(first, first + height, [this](std::uint64_t version) { return version > version_; }))
-            continue;
-        const std::uint8_t* now = &console.pixels[static_cast<std::size_t>(row) * rowBytes];
-        std::uint8_t* then = &pixels_[static_cast<std::size_t>(row) * rowBytes];
-        if (sameReading && std::memcmp(now, then, rowBytes) == 0) continue;
-        // A pixel row at a time: memcpy takes a string instruction past some kilobytes.
-        for (std::size_t y = 0; y < rowBytes; y += SurfaceWidth) std::memcpy(then + y, now + y, SurfaceWidth);
-        rows.push_back(row);
+        if (!sameReading ||
+            std::any_of(first, first + height, [this](std::uint64_t version) { return version > version_; }))
+            rows.push_back(row);
     }
     version_ = console.frameVersion;
     rows_ = gridRows;

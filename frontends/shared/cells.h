@@ -4,7 +4,6 @@
 // character. Shared by the terminal renderer and the text snapshots.
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 struct Console;
@@ -38,10 +37,9 @@ void classifyRows(const Console& console, const std::vector<int>& rows, std::vec
                   CellReading reading = {});
 
 // A front end's reading of a console's frames, kept from frame to frame:
-// cells are read again only on the rows drawn on since the last reading
-// whose pixels are not what they were then (screens are often drawn again
-// as they were), or everywhere when the grid changed or the palette shows
-// other colour numbers alike.
+// cells are read again only on the rows drawn on since the last reading, or
+// everywhere when the grid changed or the palette shows other colour
+// numbers alike.
 class CellReader {
 public:
     explicit CellReader(CellReading reading = {}) : reading_(reading) {}
@@ -53,8 +51,7 @@ public:
 private:
     CellReading reading_;
     std::vector<CellLook> looks_;
-    std::unique_ptr<std::uint8_t[]> pixels_;  // the console's pixels as last read
-    std::array<std::uint8_t, 16> seen_{};     // the colour numbers the palette then showed alike
+    std::array<std::uint8_t, 16> seen_{};  // the colour numbers the palette then showed alike
     int rows_ = 0, height_ = 0;
     std::uint64_t version_ = 0;  // the console's frame version then
 };

@@ -207,9 +207,9 @@ TEST(Cells, GraphicsApproximatedByBlocksAndLines) {
 
 namespace {
 
-// The reader reads again only what changed, and always reads as a whole
-// frame's classification would.
-TEST(CellReader, ReadsAgainOnlyTheRowsWhosePixelsChanged) {
+// The reader reads again only what was drawn on, and always reads as a
+// whole frame's classification would.
+TEST(CellReader, ReadsAgainOnlyTheRowsDrawnOn) {
     Console console = makeGraphicsConsole();
     CellReader reader;
     EXPECT_EQ(reader.update(console).size(), 43u);  // the first reading: every row
@@ -218,9 +218,6 @@ TEST(CellReader, ReadsAgainOnlyTheRowsWhosePixelsChanged) {
     printLineAt(console, 5, 3, "Half-life");
     EXPECT_EQ(reader.update(console), std::vector<int>{4});
     EXPECT_EQ(utf8(reader.looks()[cellIndex(4, 2)].symbol), "H");
-
-    printLineAt(console, 5, 3, "Half-life");  // drawn again, the same pixels
-    EXPECT_TRUE(reader.update(console).empty());
 
     // Colour 0 shown as green, as the line is: every row is read again, and
     // the line reads as blank, as a cell read afresh does.
