@@ -244,6 +244,18 @@ bool insideClip(const Console& console, int x, int y) {
     return x >= clip.left && x <= clip.right && y >= clip.top && y <= clip.bottom;
 }
 
+namespace {
+
+// The part of `area` (absolute) inside the clip, a row of pixels at a time.
+void fillClipped(Console& console, const ClipRectangle& area, int colour) {
+    const ClipRectangle clip = clipRectangle(console);
+    const int left = std::max(area.left, clip.left), right = std::min(area.right, clip.right);
+    const int top = std::max(area.top, clip.top), bottom = std::min(area.bottom, clip.bottom);
+    if (left <= right && top <= bottom) fillRectangle(console, left, top, right, bottom, colour);
+}
+
+}  // namespace
+
 void plotClipped(Console& console, int x, int y, int colour) {
     if (!insideClip(console, x, y)) return;
     pixelAt(console, x, y) = static_cast<std::uint8_t>(colour);
@@ -372,14 +384,13 @@ void drawBox(Console& console, int x1, int y1, int x2, int y2, std::optional<int
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
     if (filled) {
-        for (int y = y1; y <= y2; ++y)
-            for (int x = x1; x <= x2; ++x) plotClipped(console, x, y, c);
+        fillClipped(console, {x1, y1, x2, y2}, c);
         return;
     }
-    for (int x = x1; x <= x2; ++x) plotClipped(console, x, y2, c);  // bottom
-    for (int x = x1; x <= x2; ++x) plotClipped(console, x, y1, c);  // top
-    for (int y = y1; y <= y2; ++y) plotClipped(console, x2, y, c);  // right
-    for (int y = y1; y <= y2; ++y) plotClipped(console, x1, y, c);  // left
+    fillClipped(console, {x1, y2, x2, y2}, c);  // bottom
+    fillClipped(console, {x1, y1, x2, y1}, c);  // top
+    fillClipped(console, {x2, y1, x2, y2}, c);  // right
+    fillClipped(console, {x1, y1, x1, y2}, c);  // left
 }
 
 void printList(Console& console, OutputChannel channel, const std::vector<PrintEntry>& items) {
