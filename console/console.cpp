@@ -20,8 +20,12 @@ void require(bool condition) {
 std::uint64_t lastFrameVersion = 0;
 
 void fillRows(Console& console, int x1, int y1, int x2, int y2, int colour) {
-    for (int y = y1; y <= y2; ++y)
-        std::fill_n(&pixelAt(console, x1, y), x2 - x1 + 1, static_cast<std::uint8_t>(colour));
+    const auto value = static_cast<std::uint8_t>(colour);
+    if (x1 == x2) {  // a line down, as a box's sides: a store a row, not a call
+        for (int y = y1; y <= y2; ++y) pixelAt(console, x1, y) = value;
+        return;
+    }
+    for (int y = y1; y <= y2; ++y) std::fill_n(&pixelAt(console, x1, y), x2 - x1 + 1, value);
 }
 
 void fillRectangle(Console& console, int x1, int y1, int x2, int y2, int colour) {

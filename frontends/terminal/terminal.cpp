@@ -308,10 +308,14 @@ private:
         if (screen_.rows > 0 && console.frameVersion == shownVersion_) return;  // on the terminal already
         shownVersion_ = console.frameVersion;
         std::vector<int> drawnRows = cells_.update(console);
-        if (console.palette != palette_ || frame_.size() != cells_.looks().size()) {
-            // Every cell may show other colours.
+        if (frame_.size() != cells_.looks().size()) {  // another grid: the terminal shows nothing of it
             palette_ = console.palette;
-            frame_.resize(cells_.looks().size());
+            frame_ = terminalFrame(cells_.looks(), palette_);
+            writeAll(renderConsoleFrame(screen_, frame_, changedCells(screen_, frame_), console));
+            return;
+        }
+        if (console.palette != palette_) {  // every cell may show other colours
+            palette_ = console.palette;
             drawnRows.resize(static_cast<std::size_t>(cells_.rows()));
             std::iota(drawnRows.begin(), drawnRows.end(), 0);
         }

@@ -28,6 +28,14 @@ constexpr std::size_t WholeWriteBytes = 2048;
 
 bool isSolid(const TerminalCell& cell) { return cell.symbol == U' ' && cell.foreground == cell.background; }
 
+// Most symbols sent are ASCII: one byte, without the call.
+void appendSymbol(std::string& out, char32_t symbol) {
+    if (symbol < 0x80)
+        out += static_cast<char>(symbol);
+    else
+        appendUtf8(out, symbol);
+}
+
 std::string csi(int n, char final) { return "\x1b[" + std::to_string(n) + final; }
 
 // A cursor move's few bytes, built on the stack: moves are worked out for
@@ -234,7 +242,7 @@ bool appendInCurrentColours(const TerminalScreen& screen, const TerminalCell& ce
     }
     if (!cell.underlined && screen.foregroundKnown && screen.backgroundKnown && screen.foreground == cell.foreground &&
         screen.background == cell.background) {
-        appendUtf8(out, cell.symbol);
+        appendSymbol(out, cell.symbol);
         return true;
     }
     return false;
@@ -286,7 +294,7 @@ void appendCell(TerminalScreen& screen, const std::vector<TerminalCell>& frame, 
     if (blank)
         out += ' ';
     else
-        appendUtf8(out, block ? FullBlock : cell.symbol);
+        appendSymbol(out, block ? FullBlock : cell.symbol);
     // Underlining stays on this one cell: erases and other cells go without it.
     if (cell.underlined) out += "\x1b[24m";
 }
@@ -501,8 +509,9 @@ std::array<std::uint32_t, 16> paletteRgb(const std::array<std::uint8_t, 16>& pal
 std::vector<TerminalCell> terminalFrame(const std::vector<CellLook>& looks,
                                         const std::array<std::uint8_t, 16>& palette) {
     const std::array<std::uint32_t, 16> rgb = paletteRgb(palette);
-    std::vector<TerminalCell> frame(looks.size());
-    for (std::size_t i = 0; i < looks.size(); ++i) frame[i] = resolveCell(looks[i], rgb);
+    std::vector<TerminalCell> frame;
+    frame.reserve(looks.size());
+    for (const CellLook& look : looks) frame.push_back(resolveCell(look, rgb));
     return frame;
 }
 
