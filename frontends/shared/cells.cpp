@@ -600,9 +600,8 @@ template <std::size_t Height>
 void classifyRow(const Console& console, const std::array<std::uint8_t, 16>& seen, GridTables& grid, int row,
                  std::vector<CellLook>& cells, bool insertMarkUnderlined) {
     const std::uint8_t* rowPixels = &console.pixels[pixelIndex(0, row * static_cast<int>(Height))];
-    bool linesAlike = true;
-    for (std::size_t y = 1; y < Height && linesAlike; ++y)
-        linesAlike = std::memcmp(rowPixels + y * SurfaceWidth, rowPixels, SurfaceWidth) == 0;
+    // Each line as the one below it: all alike.
+    const bool linesAlike = std::memcmp(rowPixels, rowPixels + SurfaceWidth, (Height - 1) * SurfaceWidth) == 0;
     if (linesAlike && std::memcmp(rowPixels, rowPixels + 1, SurfaceWidth - 1) == 0) {  // the whole row one colour
         const std::uint8_t colour = seen[rowPixels[0] & 15];
         std::fill_n(cells.begin() + static_cast<std::ptrdiff_t>(cellIndex(row, 0)), TextColumns,

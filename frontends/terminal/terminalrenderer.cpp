@@ -554,6 +554,7 @@ std::string renderFrame(TerminalScreen& screen, const std::vector<TerminalCell>&
                         const std::vector<int>& changedOfRows) {
     const int rows = static_cast<int>(frame.size()) / TerminalColumns;
     std::string out;
+    out.reserve(WholeWriteBytes);  // most frames, without growing
     // A screen in an unknown state gets every cell sent, relying on nothing
     // the terminal holds; a known one may be scrolled and erased.
     const bool known = screen.rows == rows;
