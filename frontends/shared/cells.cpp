@@ -596,9 +596,10 @@ CellLook readCell(const Console& console, const std::array<std::uint8_t, 16>& se
 // Cells of one colour number, most of any screen, are settled here, without
 // the call; on a row whose lines of pixels are all alike (a blank row, most
 // of those) by their first line alone.
+// Gives the colour number of a row of one colour throughout, else -1.
 template <std::size_t Height>
-void classifyRow(const Console& console, const std::array<std::uint8_t, 16>& seen, GridTables& grid, int row,
-                 std::vector<CellLook>& cells, bool insertMarkUnderlined) {
+int classifyRow(const Console& console, const std::array<std::uint8_t, 16>& seen, GridTables& grid, int row,
+                std::vector<CellLook>& cells, bool insertMarkUnderlined) {
     const std::uint8_t* rowPixels = &console.pixels[pixelIndex(0, row * static_cast<int>(Height))];
     // Each line as the one below it: all alike.
     const bool linesAlike = std::memcmp(rowPixels, rowPixels + SurfaceWidth, (Height - 1) * SurfaceWidth) == 0;
@@ -606,7 +607,7 @@ void classifyRow(const Console& console, const std::array<std::uint8_t, 16>& see
         const std::uint8_t colour = seen[rowPixels[0] & 15];
         std::fill_n(cells.begin() + static_cast<std::ptrdiff_t>(cellIndex(row, 0)), TextColumns,
                     CellLook{U' ', colour, colour});
-        return;
+        return rowPixels[0] & 15;
     }
     for (int column = 0; column < TextColumns; ++column) {
         const std::uint8_t* pixels = rowPixels + column * 8;
@@ -628,11 +629,35 @@ void classifyRow(const Console& console, const std::array<std::uint8_t, 16>& see
                                             ? readCell<Height>(console, seen, grid, row, column, insertMarkUnderlined)
                                             : CellLook{U' ', colour, colour};
     }
+    return -1;
 }
 
 GridTables& gridFor(const Console& console, CellReading reading) {
     static const Font noFont{};  // a console without a font has only blocks
     return tablesFor(console.font ? *console.font : noFont, cellHeight(console), reading.codePageBlocksOnly);
+}
+
+// The cells of `rows` (from 0) classified again in `cells` (a frame of the
+// console's grid), and in `rowColours` (one a row) the colour number of each
+// row of one colour throughout, else -1.
+void classifyRows(const Console& console, const std::vector<int>& rows, std::vector<CellLook>& cells,
+                  CellReading reading, std::vector<int>& rowColours) {
+    GridTables& grid = gridFor(console, reading);
+    const std::array<std::uint8_t, 16> seen = seenColours(console);
+    if (!grid.readCells) {
+        grid.readCells = std::make_unique_for_overwrite<GridTables::ReadCell[]>(GridTables::ReadCells);
+        for (std::size_t i = 0; i < GridTables::ReadCells; ++i) grid.readCells[i].generation = 0;
+    }
+    if (grid.generation == 0 || grid.generationPalette != console.palette ||
+        grid.generationMarkUnderlined != reading.insertMarkUnderlined) {
+        ++grid.generation;  // 0 marks an empty entry
+        grid.generationPalette = console.palette;
+        grid.generationMarkUnderlined = reading.insertMarkUnderlined;
+    }
+    for (const int row : rows)
+        rowColours[static_cast<std::size_t>(row)] =
+            grid.height == 8 ? classifyRow<8>(console, seen, grid, row, cells, reading.insertMarkUnderlined)
+                             : classifyRow<14>(console, seen, grid, row, cells, reading.insertMarkUnderlined);
 }
 
 }  // namespace
@@ -648,47 +673,41 @@ std::vector<CellLook> classifyFrame(const Console& console, CellReading reading)
     std::vector<CellLook> cells(static_cast<std::size_t>(cellGridRows(console)) * TextColumns);
     std::vector<int> rows(static_cast<std::size_t>(cellGridRows(console)));
     std::iota(rows.begin(), rows.end(), 0);
-    classifyRows(console, rows, cells, reading);
+    std::vector<int> rowColours(rows.size());
+    classifyRows(console, rows, cells, reading, rowColours);
     return cells;
-}
-
-void classifyRows(const Console& console, const std::vector<int>& rows, std::vector<CellLook>& cells,
-                  CellReading reading) {
-    GridTables& grid = gridFor(console, reading);
-    const std::array<std::uint8_t, 16> seen = seenColours(console);
-    if (!grid.readCells) {
-        grid.readCells = std::make_unique_for_overwrite<GridTables::ReadCell[]>(GridTables::ReadCells);
-        for (std::size_t i = 0; i < GridTables::ReadCells; ++i) grid.readCells[i].generation = 0;
-    }
-    if (grid.generation == 0 || grid.generationPalette != console.palette ||
-        grid.generationMarkUnderlined != reading.insertMarkUnderlined) {
-        ++grid.generation;  // 0 marks an empty entry
-        grid.generationPalette = console.palette;
-        grid.generationMarkUnderlined = reading.insertMarkUnderlined;
-    }
-    for (const int row : rows)
-        if (grid.height == 8)
-            classifyRow<8>(console, seen, grid, row, cells, reading.insertMarkUnderlined);
-        else
-            classifyRow<14>(console, seen, grid, row, cells, reading.insertMarkUnderlined);
 }
 
 std::vector<int> CellReader::update(const Console& console) {
     const int gridRows = cellGridRows(console), height = cellHeight(console);
     const std::array<std::uint8_t, 16> seen = seenColours(console);
-    const bool sameReading = gridRows == rows_ && height == height_ && seen == seen_;
-    std::vector<int> rows;
+    const bool sameGrid = gridRows == rows_ && height == height_;
+    looks_.resize(static_cast<std::size_t>(gridRows) * TextColumns);
+    rowColours_.resize(static_cast<std::size_t>(gridRows));
+    std::vector<int> rows, drawn;  // read again; of those, drawn on
     for (int row = 0; row < gridRows; ++row) {
         const auto first = console.rowVersions.begin() + row * height;
-        if (!sameReading ||
-            std::any_of(first, first + height, [this](std::uint64_t version) { return version > version_; }))
-            rows.push_back(row);
+        if (!sameGrid ||
+            std::any_of(first, first + height, [this](std::uint64_t version) { return version > version_; })) {
+            drawn.push_back(row);
+        } else if (seen != seen_) {
+            // Not drawn on, but its colours may read as others now: a row of
+            // one colour is that colour as now seen.
+            if (const int colour = rowColours_[static_cast<std::size_t>(row)]; colour >= 0)
+                std::fill_n(
+                    looks_.begin() + static_cast<std::ptrdiff_t>(cellIndex(row, 0)), TextColumns,
+                    CellLook{U' ', seen[static_cast<std::size_t>(colour)], seen[static_cast<std::size_t>(colour)]});
+            else
+                drawn.push_back(row);
+        } else {
+            continue;
+        }
+        rows.push_back(row);
     }
     version_ = console.frameVersion;
     rows_ = gridRows;
     height_ = height;
     seen_ = seen;
-    looks_.resize(static_cast<std::size_t>(gridRows) * TextColumns);
-    classifyRows(console, rows, looks_, reading_);
+    classifyRows(console, drawn, looks_, reading_, rowColours_);
     return rows;
 }

@@ -31,10 +31,6 @@ struct CellReading {
 int cellGridRows(const Console& console);
 CellLook classifyCell(const Console& console, int row, int column, CellReading reading = {});  // from 0
 std::vector<CellLook> classifyFrame(const Console& console, CellReading reading = {});         // row by row
-// The cells of `rows` (from 0) classified again, in `cells`: a frame of the
-// console's grid as classifyFrame gives it.
-void classifyRows(const Console& console, const std::vector<int>& rows, std::vector<CellLook>& cells,
-                  CellReading reading = {});
 
 // A front end's reading of a console's frames, kept from frame to frame:
 // cells are read again only on the rows drawn on since the last reading, or
@@ -51,6 +47,7 @@ public:
 private:
     CellReading reading_;
     std::vector<CellLook> looks_;
+    std::vector<int> rowColours_;          // per row, the colour number of a row of one colour, else -1
     std::array<std::uint8_t, 16> seen_{};  // the colour numbers the palette then showed alike
     int rows_ = 0, height_ = 0;
     std::uint64_t version_ = 0;  // the console's frame version then

@@ -221,18 +221,26 @@ TEST(CellReader, ReadsAgainOnlyTheRowsDrawnOn) {
 
     // Colour 0 shown as green, as the line is: every row is read again, and
     // the line reads as blank, as a cell read afresh does.
+    // A row of green throughout, too, reads as colour 0 then.
     for (int x = 0; x < 8; ++x) pixelAt(console, x, 8) = 2;
     markDrawn(console, 8, 8);
-    ASSERT_EQ(reader.update(console), std::vector<int>{1});
+    for (int y = 80; y < 88; ++y)
+        for (int x = 0; x < SurfaceWidth; ++x) pixelAt(console, x, y) = 2;
+    markDrawn(console, 80, 87);
+    ASSERT_EQ(reader.update(console), (std::vector<int>{1, 10}));
     EXPECT_NE(reader.looks()[cellIndex(1, 0)].symbol, U' ');
+    EXPECT_EQ(reader.looks()[cellIndex(10, 5)].background, 2);
     setColour(console, 15, 2);
     EXPECT_EQ(reader.update(console).size(), 43u);
-    EXPECT_EQ(reader.looks()[cellIndex(1, 0)].symbol, classifyCell(console, 1, 0).symbol);
     EXPECT_EQ(reader.looks()[cellIndex(1, 0)].symbol, U' ');
+    EXPECT_EQ(reader.looks()[cellIndex(10, 5)].background, 0);
     for (int row = 0; row < 43; ++row)
-        for (int column = 0; column < TextColumns; ++column)
-            ASSERT_EQ(reader.looks()[cellIndex(row, column)].symbol, classifyCell(console, row, column).symbol)
-                << row << "," << column;
+        for (int column = 0; column < TextColumns; ++column) {
+            const CellLook look = reader.looks()[cellIndex(row, column)], fresh = classifyCell(console, row, column);
+            ASSERT_EQ(look.symbol, fresh.symbol) << row << "," << column;
+            ASSERT_EQ(look.foreground, fresh.foreground) << row << "," << column;
+            ASSERT_EQ(look.background, fresh.background) << row << "," << column;
+        }
 }
 
 }  // namespace
