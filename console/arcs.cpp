@@ -1,5 +1,6 @@
 #include "console/arcs.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -37,6 +38,7 @@ struct Arc {
     int lower = 0, upper = 0;
     bool wraps = false;  // the arc runs through position 0
     std::vector<Mark> marks;
+    int top = SurfaceHeight, bottom = -1;  // the rows plotted on, marked drawn once the arc is done
 };
 
 // Which positions the arc covers and which of its limits are closed.
@@ -61,9 +63,16 @@ bool inArc(const Arc& arc, int position) {
     return position >= arc.lower && position <= arc.upper;
 }
 
+void plotArcPoint(Console& console, Arc& arc, int x, int y) {
+    if (!insideClip(console, x, y)) return;
+    pixelAt(console, x, y) = static_cast<std::uint8_t>(arc.colour);
+    arc.top = std::min(arc.top, y);
+    arc.bottom = std::max(arc.bottom, y);
+}
+
 void arcPoint(Console& console, Arc& arc, int x, int y, int position) {
     if (arc.whole) {
-        plotClipped(console, x, y, arc.colour);
+        plotArcPoint(console, arc, x, y);
         return;
     }
     for (Mark& mark : arc.marks) {
@@ -72,7 +81,7 @@ void arcPoint(Console& console, Arc& arc, int x, int y, int position) {
         mark.lineDrawn = true;
         return;
     }
-    if (inArc(arc, position)) plotClipped(console, x, y, arc.colour);
+    if (inArc(arc, position)) plotArcPoint(console, arc, x, y);
 }
 
 // A horizontal stretch of row y, from x left to x right, waiting to have the
@@ -87,6 +96,19 @@ void addPending(std::vector<PendingRow>& pending, PendingRow row) {
     } catch (const std::bad_alloc&) {
         throw runError(ErrorNumber::OutOfMemory);
     }
+}
+
+// The first of line[from] to line[end - 1] that is not `value`, eight at a
+// time; `end` when there is none.
+int firstNotOf(const std::uint8_t* line, int from, int end, std::uint8_t value) {
+    const std::uint64_t all = value * 0x0101010101010101ull;
+    for (; from + 8 <= end; from += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, line + from, sizeof eight);
+        if (eight != all) return from + __builtin_ctzll(eight ^ all) / 8;  // the first byte: the lowest
+    }
+    while (from < end && line[from] == value) ++from;
+    return from;
 }
 
 }  // namespace
@@ -175,6 +197,7 @@ void drawArc(Console& console, int x, int y, float radius, std::optional<int> co
         }
         ++px;
     }
+    if (arc.top <= arc.bottom) markDrawn(console, arc.top, arc.bottom);
 }
 
 void floodFill(Console& console, int x, int y, int paintColour, std::optional<int> borderColour) {
@@ -200,16 +223,16 @@ void floodFill(Console& console, int x, int y, int paintColour, std::optional<in
         pending.pop_back();
         std::uint8_t* line = &pixelAt(console, 0, row.y);
         for (int from = row.left; from <= row.right; ++from) {
-            if (line[from] == border) continue;
+            from = firstNotOf(line, from, row.right + 1, border);
+            if (from > row.right) break;
             int left = from;
             while (left > clip.left && line[left - 1] != border) --left;
             const auto* end = static_cast<const std::uint8_t*>(
                 std::memchr(line + from, border, static_cast<std::size_t>(clip.right - from + 1)));
             const int right = end ? static_cast<int>(end - line) - 1 : clip.right;
             const auto length = static_cast<std::size_t>(right - left + 1);
-            const bool changed = std::memcmp(line + left, paintRow.data(), length) != 0;
-            std::memset(line + left, paint, length);
-            if (changed) {
+            if (std::memcmp(line + left, paintRow.data(), length) != 0) {  // else painted already
+                std::memset(line + left, paint, length);
                 markDrawn(console, row.y, row.y);
                 if (row.y > clip.top) addPending(pending, {row.y - 1, left, right});
                 if (row.y < clip.bottom) addPending(pending, {row.y + 1, left, right});
