@@ -65,7 +65,6 @@ struct Shape {
     char32_t symbol;
     Grown on, off;
     Blurred onBlurred, offBlurred;
-    int onWeight, offWeight;  // the sums of the blurred weights
 };
 
 int weight(const Blurred& blurred) { return std::accumulate(blurred.begin(), blurred.end(), 0); }
@@ -83,6 +82,9 @@ struct GridTables {
     std::unordered_map<Bits, std::uint8_t, BitsHash> glyphs;  // pattern -> preferred code
     std::array<Bits, std::size(lineCodes)> lineGlyphs{};      // the font's single box lines (lineCodes)
     std::vector<Shape> shapes;                                // none until the first approximation
+    // Each shape shown, then shown with the colours swapped: the sums of its
+    // blurred weights, the first thing an approximation weighs.
+    std::vector<int> candidateWeights;
     struct Choice {
         std::uint16_t shape;
         bool foregroundIsSecond;
@@ -240,7 +242,9 @@ const ShapeRule shapeRules[] = {
 void addShape(GridTables& grid, char32_t symbol, Bits bits) {
     const Bits others = grid.all & ~bits;
     const Blurred on = blurred(bits, grid.height), off = blurred(others, grid.height);
-    grid.shapes.push_back(Shape{symbol, grown(grid, bits), grown(grid, others), on, off, weight(on), weight(off)});
+    grid.shapes.push_back(Shape{symbol, grown(grid, bits), grown(grid, others), on, off});
+    grid.candidateWeights.push_back(weight(on));
+    grid.candidateWeights.push_back(weight(off));
 }
 
 void addShapes(GridTables& grid) {
@@ -358,25 +362,23 @@ GridTables::Choice approximate(GridTables& grid, Bits second, bool secondIsColou
     GridTables::Choice best{0, true};
     long bestScore = std::numeric_limits<long>::max();
     int bestCost = std::numeric_limits<int>::max();
-    for (std::size_t index = 0; index < grid.shapes.size(); ++index) {
-        for (const bool foregroundIsSecond : {true, false}) {
-            const Shape& shape = grid.shapes[index];
-            const Grown& shown = foregroundIsSecond ? shape.on : shape.off;
-            const int tiePenalty = foregroundIsSecond ? (secondIsColourZero ? 2 : 0) : (secondIsColourZero ? 1 : 3);
-            // The difference of the weights' sums is the least the difference can be.
-            const int swapCost = foregroundIsSecond ? 0 : 72;
-            if (swapCost + std::abs((foregroundIsSecond ? shape.onWeight : shape.offWeight) - cellWeight) > bestCost)
-                continue;
-            int cost = swapCost +
-                       difference(foregroundIsSecond ? shape.onBlurred : shape.offBlurred, cellBlurred, grid.height);
-            if (cost > bestCost) continue;
-            cost += 4 * distance(shown, cell, (bestCost - cost) / 4);
-            const long score = (cost * 128L + popcount(shown[0] ^ second)) * 4 + tiePenalty;
-            if (score < bestScore) {
-                bestScore = score;
-                bestCost = cost;
-                best = {static_cast<std::uint16_t>(index), foregroundIsSecond};
-            }
+    for (std::size_t candidate = 0; candidate < grid.candidateWeights.size(); ++candidate) {
+        const bool foregroundIsSecond = candidate % 2 == 0;
+        // The difference of the weights' sums is the least the difference can be.
+        const int swapCost = foregroundIsSecond ? 0 : 72;
+        if (swapCost + std::abs(grid.candidateWeights[candidate] - cellWeight) > bestCost) continue;
+        const Shape& shape = grid.shapes[candidate / 2];
+        const Grown& shown = foregroundIsSecond ? shape.on : shape.off;
+        const int tiePenalty = foregroundIsSecond ? (secondIsColourZero ? 2 : 0) : (secondIsColourZero ? 1 : 3);
+        int cost =
+            swapCost + difference(foregroundIsSecond ? shape.onBlurred : shape.offBlurred, cellBlurred, grid.height);
+        if (cost > bestCost) continue;
+        cost += 4 * distance(shown, cell, (bestCost - cost) / 4);
+        const long score = (cost * 128L + popcount(shown[0] ^ second)) * 4 + tiePenalty;
+        if (score < bestScore) {
+            bestScore = score;
+            bestCost = cost;
+            best = {static_cast<std::uint16_t>(candidate / 2), foregroundIsSecond};
         }
     }
     if (grid.remembered.size() > 100000) grid.remembered.clear();
