@@ -537,8 +537,11 @@ std::vector<int> updateTerminalRows(std::vector<TerminalCell>& frame, const std:
             }
             continue;
         }
+        // A look like the one before it (the blanks between words) is resolved alike.
+        TerminalCell cell = resolveCell(looks[start], rgb);
         for (std::size_t i = start; i < start + TerminalColumns; ++i) {
-            const TerminalCell cell = resolveCell(looks[i], rgb);
+            if (i > start && std::memcmp(&looks[i], &looks[i - 1], sizeof(CellLook)) != 0)
+                cell = resolveCell(looks[i], rgb);
             count += cell == frame[i] ? 0 : 1;
             frame[i] = cell;
         }
