@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <memory>
+#include <type_traits>
 #include <version>
 
 #if !defined(__cpp_lib_bit_cast)
@@ -25,4 +27,13 @@ inline constexpr struct {
     }
 } equal{};
 }  // namespace std::ranges
+#endif
+
+#if !defined(__cpp_lib_smart_ptr_for_overwrite)
+namespace std {
+template <class T>
+requires is_unbounded_array_v<T> unique_ptr<T> make_unique_for_overwrite(size_t count) {
+    return unique_ptr<T>(new remove_extent_t<T>[count]);
+}
+}  // namespace std
 #endif
