@@ -211,9 +211,9 @@ void floodFill(Console& console, int x, int y, int paintColour, std::optional<in
 
     // Each pending row is scanned for the runs that share an x with the
     // stretch painted next to it; a run is painted whole, and when it changed
-    // the rows above and below it are scanned in turn.
-    // Runs are found and painted a row of bytes at a time: a run to its
-    // border with memchr, compared with a row of the paint, and filled.
+    // the rows above and below it are scanned in turn. A row of bytes at a
+    // time: the border found with memchr, a run compared with a row of the
+    // paint, then filled.
     std::array<std::uint8_t, SurfaceWidth> paintRow;
     paintRow.fill(paint);
     std::vector<PendingRow> pending;

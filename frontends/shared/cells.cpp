@@ -291,7 +291,8 @@ char32_t boxLine(const GridTables& grid, Bits bits) {
     // The row across holds the line down's pixel and runs from it to an edge, or to both.
     const bool left = across & (column << 1), right = across & (column >> 1);
     const unsigned expected = column | (left ? 0x100u - column : 0u) | (right ? (column << 1) - 1 : 0u);
-    const bool up = first<crossing, down = last> crossing;
+    const bool up = first < crossing;
+    const bool down = last > crossing;
     if (across != expected || (up && first != 0) || (down && last != grid.height - 1)) return 0;
     // By the arms: left 1, right 2, up 4, down 8.
     static constexpr char32_t joins[16] = {0, 0,         0,         0,         0, U'\u2518', U'\u2514', U'\u2534',
@@ -597,8 +598,8 @@ CellLook readCell(const Console& console, const std::array<std::uint8_t, 16>& se
 
 // Cells of one colour number, most of any screen, are settled here, without
 // the call; on a row whose lines of pixels are all alike (a blank row, most
-// of those) by their first line alone.
-// Gives the colour number of a row of one colour throughout, else -1.
+// of those) by their first line alone. Gives the colour number of a row of
+// one colour throughout, else -1.
 template <std::size_t Height>
 int classifyRow(const Console& console, const std::array<std::uint8_t, 16>& seen, GridTables& grid, int row,
                 std::vector<CellLook>& cells, bool insertMarkUnderlined) {
@@ -686,30 +687,27 @@ std::vector<int> CellReader::update(const Console& console) {
     const bool sameGrid = gridRows == rows_ && height == height_;
     looks_.resize(static_cast<std::size_t>(gridRows) * TextColumns);
     rowColours_.resize(static_cast<std::size_t>(gridRows));
-    std::vector<int> rows, drawn;  // read again; of those, drawn on
+    std::vector<int> rows, toRead;  // whose looks may have changed; of those, the ones read from the pixels
     for (int row = 0; row < gridRows; ++row) {
         const auto first = console.rowVersions.begin() + row * height;
-        if (!sameGrid ||
-            std::any_of(first, first + height, [this](std::uint64_t version) { return version > version_; })) {
-            drawn.push_back(row);
-        } else if (seen != seen_) {
-            // Not drawn on, but its colours may read as others now: a row of
-            // one colour is that colour as now seen.
-            if (const int colour = rowColours_[static_cast<std::size_t>(row)]; colour >= 0)
-                std::fill_n(
-                    looks_.begin() + static_cast<std::ptrdiff_t>(cellIndex(row, 0)), TextColumns,
-                    CellLook{U' ', seen[static_cast<std::size_t>(colour)], seen[static_cast<std::size_t>(colour)]});
-            else
-                drawn.push_back(row);
-        } else {
-            continue;
-        }
+        const bool drawn = !sameGrid || std::any_of(first, first + height,
+                                                    [this](std::uint64_t version) { return version > version_; });
+        if (!drawn && seen == seen_) continue;
         rows.push_back(row);
+        // Not drawn on, but its colours may read as others now: a row of one
+        // colour is that colour as now seen.
+        if (const int colour = rowColours_[static_cast<std::size_t>(row)]; !drawn && colour >= 0) {
+            const std::uint8_t now = seen[static_cast<std::size_t>(colour)];
+            std::fill_n(looks_.begin() + static_cast<std::ptrdiff_t>(cellIndex(row, 0)), TextColumns,
+                        CellLook{U' ', now, now});
+        } else {
+            toRead.push_back(row);
+        }
     }
     version_ = console.frameVersion;
     rows_ = gridRows;
     height_ = height;
     seen_ = seen;
-    classifyRows(console, drawn, looks_, reading_, rowColours_);
+    classifyRows(console, toRead, looks_, reading_, rowColours_);
     return rows;
 }

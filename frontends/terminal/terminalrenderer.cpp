@@ -36,11 +36,9 @@ void appendSymbol(std::string& out, char32_t symbol) {
         appendUtf8(out, symbol);
 }
 
-std::string csi(int n, char final) { return "\x1b[" + std::to_string(n) + final; }
-
-// A cursor move's few bytes, built on the stack: moves are worked out for
-// nearly every cell sent.
-struct MoveBytes {
+// A control sequence's few bytes, built on the stack: cursor moves are
+// worked out for nearly every cell sent.
+struct EscapeBytes {
     char bytes[16];
     std::size_t size = 0;
     void add(char c) { bytes[size++] = c; }
@@ -59,12 +57,13 @@ struct MoveBytes {
         addNumber(n);
         add(final);
     }
-    void add(const MoveBytes& other) {
+    void add(const EscapeBytes& other) {
         for (std::size_t i = 0; i < other.size; ++i) add(other.bytes[i]);
     }
+    void appendTo(std::string& out) const { out.append(bytes, size); }
 };
 
-void verticalMove(int from, int to, MoveBytes& move) {
+void verticalMove(int from, int to, EscapeBytes& move) {
     const int n = to - from;
     if (n > 0) {
         if (n <= 3)
@@ -80,16 +79,16 @@ void verticalMove(int from, int to, MoveBytes& move) {
 
 // `from` is 80 when the last column was just written: the terminal may then
 // hold its cursor there with a wrap pending, so only absolute moves are safe.
-void horizontalMove(int from, int to, MoveBytes& move) {
+void horizontalMove(int from, int to, EscapeBytes& move) {
     if (from == to) return;
-    MoveBytes best;
+    EscapeBytes best;
     if (to == 0)
         best.add('\r');
     else
         best.csi(to + 1, 'G');
     if (from < TerminalColumns) {
         const int n = to - from;
-        MoveBytes relative;
+        EscapeBytes relative;
         if (n < 0) {
             if (n >= -3)
                 relative.add(-n, '\b');
@@ -105,8 +104,8 @@ void horizontalMove(int from, int to, MoveBytes& move) {
     move.add(best);
 }
 
-MoveBytes cursorMove(const TerminalScreen& screen, int row, int column) {
-    MoveBytes best;
+EscapeBytes cursorMove(const TerminalScreen& screen, int row, int column) {
+    EscapeBytes best;
     if (screen.cursorRow == row && screen.cursorColumn == column) return best;
     best.add("\x1b[");
     if (row > 0 || column > 0) {
@@ -118,7 +117,7 @@ MoveBytes cursorMove(const TerminalScreen& screen, int row, int column) {
     }
     best.add('H');
     if (screen.cursorRow >= 0 && screen.cursorColumn >= 0) {
-        MoveBytes relative;
+        EscapeBytes relative;
         horizontalMove(screen.cursorColumn, column, relative);
         verticalMove(screen.cursorRow, row, relative);
         if (relative.size < best.size) best = relative;
@@ -303,7 +302,7 @@ void appendCell(TerminalScreen& screen, const std::vector<TerminalCell>& frame, 
 // same row when that is shorter than the move.
 void moveTo(TerminalScreen& screen, const std::vector<TerminalCell>& frame, int row, int column, std::string& out) {
     if (screen.cursorRow == row && screen.cursorColumn == column) return;  // cells sent one after another
-    const MoveBytes move = cursorMove(screen, row, column);
+    const EscapeBytes move = cursorMove(screen, row, column);
     bool rewritten = false;
     if (screen.cursorRow == row && screen.cursorColumn >= 0 && screen.cursorColumn < column) {
         std::string gap;
@@ -313,7 +312,7 @@ void moveTo(TerminalScreen& screen, const std::vector<TerminalCell>& frame, int 
         rewritten = c == column && gap.size() <= move.size;
         if (rewritten) out += gap;
     }
-    if (!rewritten) out.append(move.bytes, move.size);
+    if (!rewritten) move.appendTo(out);
     screen.cursorRow = row;
     screen.cursorColumn = column;
 }
@@ -355,7 +354,12 @@ bool scrollIfCheaper(TerminalScreen& screen, const std::vector<TerminalCell>& fr
 
     const int bottom = bestTop + bestLength + bestShift - 1;
     out += "\x1b[" + std::to_string(bestTop + 1) + ";" + std::to_string(bottom + 1) + "r";
-    out += bestShift == 1 ? "\x1b[S" : csi(bestShift, 'S');
+    EscapeBytes scroll;
+    if (bestShift == 1)
+        scroll.add("\x1b[S");
+    else
+        scroll.csi(bestShift, 'S');
+    scroll.appendTo(out);
     out += "\x1b[r";  // margins back to the whole screen; both moves home the cursor
     screen.cursorRow = 0;
     screen.cursorColumn = 0;
@@ -456,12 +460,16 @@ bool eraseRun(TerminalScreen& screen, const std::vector<TerminalCell>& frame, st
     int damaged = 0;
     for (; end < rowEnd && frame[end] == cell; ++end) damaged += screen.cells[end] == frame[end] ? 0 : 1;
     const int count = static_cast<int>(end - index);
-    const std::string erase = end == rowEnd ? "\x1b[K" : csi(count, 'X');
+    EscapeBytes erase;
+    if (end == rowEnd)
+        erase.add("\x1b[K");
+    else
+        erase.csi(count, 'X');
     // An erase short of the row's end is followed by a move past it.
-    const std::size_t cost = erase.size() + (end == rowEnd ? 0 : 3);
+    const std::size_t cost = erase.size + (end == rowEnd ? 0 : 3);
     if (static_cast<std::size_t>(damaged) <= cost) return false;
     setBackground(screen, cell.background, out);
-    out += erase;
+    erase.appendTo(out);
     std::fill(screen.cells.begin() + static_cast<std::ptrdiff_t>(index),
               screen.cells.begin() + static_cast<std::ptrdiff_t>(end), cell);
     return true;
@@ -594,8 +602,7 @@ std::string renderConsoleFrame(TerminalScreen& screen, const std::vector<Termina
     std::string out = renderFrame(screen, frame, changedOfRows);
     const int row = console.cursorRow - 1, column = std::min(console.cursorColumn, TerminalColumns) - 1;
     if (out.empty() || row >= screen.rows) return out;
-    const MoveBytes move = cursorMove(screen, row, column);
-    out.append(move.bytes, move.size);
+    cursorMove(screen, row, column).appendTo(out);
     screen.cursorRow = row;
     screen.cursorColumn = column;
     return out;

@@ -1,7 +1,5 @@
 #include "tests/support/recordingterminal.h"
 
-#include <numeric>
-
 #include "frontends/shared/cells.h"
 #include "tests/support/testconsole.h"
 
