@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -42,6 +43,17 @@ std::optional<FrontEnd> frontEndOption(const std::string& option) {
     if (option == "--terminal") return FrontEnd::Terminal;
     if (option == "--batch") return FrontEnd::Batch;
     return std::nullopt;
+}
+
+// A descriptor 0, 1 or 2 that the caller left closed is opened on
+// /dev/null, so that no file the program opens takes its number: the log
+// would otherwise be read as keys, or written to as standard output. Opened
+// for reading only, a standard output or error still fails every write, so
+// a program that checks its output reports the loss. Taken in order, each
+// open gets the lowest free number, the one that was closed.
+void claimStandardDescriptors() {
+    for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor)
+        if (::fcntl(descriptor, F_GETFD) < 0 && errno == EBADF) ::open("/dev/null", O_RDONLY);
 }
 
 void onInterrupt(int) { requestBreak(); }
@@ -108,6 +120,7 @@ void echoReport(const std::string& reportText) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    claimStandardDescriptors();
     if (argc > 1 && std::string(argv[1]) == "calc") return runCalc(argc - 1, argv + 1);
     FrontEnd frontEnd = FrontEnd::Automatic;
     const char* frontEndOptionName = "";
