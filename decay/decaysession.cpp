@@ -59,10 +59,13 @@ void choosePeriod(Console& console, float& decayDays, std::string& startDateText
     } while (decayDays == 0);
 }
 
-void showResult(Console& console, const DecayRecord& result) {
+// The result screen's lines; without a remaining activity (a step of the law
+// beyond the single range) its row says "Overflow" instead.
+void showResult(Console& console, const DecayRecord& result, bool overflow) {
     setColour(console, 15, 1);
+    auto lines = resultLines(result);
+    if (overflow) lines[2] = {{runError(ErrorNumber::Overflow).message, PrintSeparator::EndOfLine}};
     constexpr std::array<int, 3> Rows{10, 13, 14};
-    const auto lines = resultLines(result);
     for (std::size_t line = 0; line < lines.size(); ++line) {
         moveCursor(console, Rows[line], 10);
         printList(console, Screen, lines[line]);
@@ -116,12 +119,12 @@ void runDecaySession(Console& console, SessionLog& log) {
         choosePeriod(console, decayDays, startDateText, endDateText);
         clearScreen(console);
         if (decayDays == 0 || startingActivity == 0) return;
-        const std::optional<DecayRecord> result =
-            decayResult({halfLifeDays, decayDays, startDateText, startingActivity, unitsText, endDateText, 0});
-        if (!result) return;
+        const DecayRecord calculation{halfLifeDays, decayDays, startDateText, startingActivity, unitsText,
+                                      endDateText,  0};
+        const std::optional<DecayRecord> result = decayResult(calculation);
         // Logged before it is drawn: a stop in between leaves no result on
-        // the screen that the log lacks.
-        appendRecord(console, log, *result);
-        showResult(console, *result);
+        // the screen that the log lacks. An overflow has no result to log.
+        if (result) appendRecord(console, log, *result);
+        showResult(console, result.value_or(calculation), !result);
     } while (askNextPeriod(console));
 }

@@ -37,11 +37,11 @@ TEST(DecayBatch, OneCalculationIsShownAndLoggedThenQuits) {
 }
 
 // No typed value ends the run: a negative activity and a bad date pair are
-// asked again, an overflowing period returns to the menu without a record.
+// asked again, an overflowing period shows "Overflow" and logs no record.
 TEST(DecayBatch, MendedInputsKeepTheSessionGoing) {
     const TempDirectory dir;
     const RunResult run = runNuclivo(dir.path,
-                                     "dp-5\r100\rmCi\rt-10000\r"               // overflow: back to the menu
+                                     "dp-5\r100\rmCi\rt-10000\rq"              // overflow, then back to the menu
                                      "dp100\rmCi\rc.%0190\r010190\r010191\rq"  // a refused date pair
                                      "q ");
     ASSERT_EQ(run.status, 0);
@@ -51,6 +51,7 @@ TEST(DecayBatch, MendedInputsKeepTheSessionGoing) {
                                                                             .startDate = "010190",
                                                                             .endDate = "010191",
                                                                             .remaining = remainingShown(run)}));
+    EXPECT_TRUE(anyScreenShows(run, 14, "         Overflow"));
     EXPECT_TRUE(anyScreenShows(run, 10, "Thank You for Using Nuclivo Version 1.0"));
 }
 

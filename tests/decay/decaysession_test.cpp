@@ -229,12 +229,26 @@ TEST_F(DecaySession, NegativeActivityIsBlankedAndAskedAgain) {
     EXPECT_EQ(logLines().size(), 4u);
 }
 
-// Mended: a step beyond the single range ends the calculation like the guard.
-TEST_F(DecaySession, OverflowReturnsWithoutAResultOrRecord) {
-    ASSERT_TRUE(run("p100\rmCi\rt-10000\rZ"));
-    ASSERT_EQ(console.keys.size(), 1u);
-    EXPECT_EQ(trimmedRow(console, 14), "");
-    EXPECT_EQ(trimmedRow(console, 19), "") << "the screen is cleared";
+// Mended: a step beyond the single range is shown as "Overflow" where the
+// remaining activity would stand, and N and Q are offered; nothing is logged.
+TEST_F(DecaySession, OverflowIsShownWithoutARecord) {
+    for (const char* keys : {"u1\r1\rabc\rt-200\r", "p100\rmCi\rt-10000\r", "u.01\r1\rmCi\rc123199\r010100\r"}) {
+        restart();
+        EXPECT_FALSE(run(keys)) << keys;  // waiting on the result screen
+        EXPECT_TRUE(trimmedRow(console, 10).starts_with(Col10 + "Half-life ")) << keys;
+        EXPECT_TRUE(trimmedRow(console, 13).starts_with(Col10 + "Starting activity ")) << keys;
+        EXPECT_EQ(trimmedRow(console, 14), Col10 + "Overflow") << keys;
+        EXPECT_EQ(trimmedRow(console, 16), Col10 + "(N)...Next decay period") << keys;
+        EXPECT_EQ(trimmedRow(console, 18), Col10 + "(Q)...Quit") << keys;
+        EXPECT_EQ(logBytes(), "") << keys;
+    }
+    // N goes on with the same half-life; Q returns.
+    restart();
+    EXPECT_FALSE(run("u1\r1\rabc\rt-200\rn1\rabc\rt1\r"));
+    EXPECT_EQ(trimmedRow(console, 14), Col10 + "Activity remaining .5000346 abc");
+    EXPECT_EQ(logLines().size(), 4u);
+    restart();
+    EXPECT_TRUE(run("u1\r1\rabc\rt-200\rq"));
     EXPECT_EQ(logBytes(), "");
 }
 
