@@ -121,4 +121,27 @@ TEST_P(OtherKeyOnThePage, IsBreakOrTheBrowsers) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, OtherKeyOnThePage, testing::ValuesIn(otherKeyCases), caseName);
 
+// With Num Lock off every keypad key is its cursor-block key, with Shift and
+// Ctrl alike; with Alt the keypad types a character by its code instead, so
+// Alt with a keypad key gives no key of its own.
+TEST(KeypadWithoutNumLock, IsTheCursorBlockButWithAlt) {
+    const std::pair<const char*, const char*> keypad[] = {
+        {"Numpad0", "Insert"},    {"Numpad1", "End"},          {"Numpad2", "ArrowDown"}, {"Numpad3", "PageDown"},
+        {"Numpad4", "ArrowLeft"}, {"Numpad6", "ArrowRight"},   {"Numpad7", "Home"},      {"Numpad8", "ArrowUp"},
+        {"Numpad9", "PageUp"},    {"NumpadDecimal", "Delete"},
+    };
+    for (const auto& [keypadCode, cursorCode] : keypad) {
+        for (const int modifiers : {0, Shift, Ctrl, Ctrl | Shift}) {
+            const WebKey fromKeypad = translateWebKey(keypadCode, 0, modifiers);
+            const WebKey fromCursor = translateWebKey(cursorCode, 0, modifiers);
+            ASSERT_EQ(fromCursor.kind, WebKey::Kind::Keystroke) << cursorCode << " " << modifiers;
+            EXPECT_EQ(fromKeypad.kind, WebKey::Kind::Keystroke) << keypadCode << " " << modifiers;
+            EXPECT_EQ(describeKeys({fromKeypad.key}), describeKeys({fromCursor.key})) << keypadCode << " " << modifiers;
+        }
+        EXPECT_EQ(translateWebKey(keypadCode, 0, Alt).kind, WebKey::Kind::Ignored) << keypadCode;
+    }
+    // The middle key has no cursor key.
+    EXPECT_EQ(translateWebKey("Numpad5", 0, 0).kind, WebKey::Kind::Ignored);
+}
+
 }  // namespace
