@@ -132,6 +132,32 @@ TEST(Cells, CodePageBlocksOnlyGiveCodePageSymbols) {
     }
 }
 
+// Glyph pairs that are each other's inverse in the font (•/◘) read two
+// ways; text stands on colour 0, so colour 0 is the background whichever
+// part it is. (The font's shades ░ and ▓ are not exact inverses.)
+TEST(Cells, InverseGlyphPairsPutColourZeroBehind) {
+    for (Console console : {makeGraphicsConsole(), makeTestConsole()}) {
+        const struct {
+            std::uint8_t code;
+            std::uint8_t fg, bg;
+            const char* symbol;
+        } cases[] = {
+            {7, 0, 15, "◘"},
+            {8, 0, 15, "•"},  // colour 0 drawn as the glyph
+            {7, 15, 0, "•"},
+            {8, 15, 0, "◘"},  // as it is typed
+        };
+        int column = 0;
+        for (const auto& test : cases) {
+            drawGlyph(console, 5, column, test.code, test.fg, test.bg);
+            const CellLook look = classifyCell(console, 5, column++);
+            EXPECT_EQ(utf8(look.symbol), test.symbol) << int(test.code) << " on " << int(test.bg);
+            EXPECT_EQ(look.background, 0) << int(test.code) << " on " << int(test.bg);
+            EXPECT_EQ(look.foreground, std::max(test.fg, test.bg)) << int(test.code) << " on " << int(test.bg);
+        }
+    }
+}
+
 TEST(Cells, CellOfOneColourIsASpace) {
     Console console = makeGraphicsConsole();
     paintCell(console, 0, 0, [](int, int) { return 2; });
