@@ -198,6 +198,39 @@ INSTANTIATE_TEST_SUITE_P(
                     ColoursCase{"Console16", TerminalColours::Console16, "\x1b[1;37;42mok\x1b[1;33m\u2588 "}),
     caseName);
 
+// The Linux console's codes name its colours in another order than the
+// EGA's: each EGA colour must get the code of the same colour, or the result
+// screens (white on blue) come out white on red.
+TEST(TerminalRenderer, TheLinuxConsoleGetsTheCodeOfEachEgaColour) {
+    const struct {
+        std::uint32_t rgb;
+        const char* foreground;  // its SGR parameters
+        const char* background;  // "" for a bright colour: no background of its own
+    } colours[] = {
+        {0x000000, "22;30", "40"}, {0x0000AA, "22;34", "44"}, {0x00AA00, "22;32", "42"}, {0x00AAAA, "22;36", "46"},
+        {0xAA0000, "22;31", "41"}, {0xAA00AA, "22;35", "45"}, {0xAA5500, "22;33", "43"}, {0xAAAAAA, "22;37", "47"},
+        {0x555555, "1;30", ""},    {0x5555FF, "1;34", ""},    {0x55FF55, "1;32", ""},    {0x55FFFF, "1;36", ""},
+        {0xFF5555, "1;31", ""},    {0xFF55FF, "1;35", ""},    {0xFFFF55, "1;33", ""},    {0xFFFFFF, "1;37", ""},
+    };
+    const std::string start = "\x1b[0m\x1b[2J\x1b[H";
+    for (const auto& colour : colours) {
+        const std::uint32_t other = colour.rgb == Blue ? Green : Blue;
+        TerminalScreen screen;
+        screen.colours = TerminalColours::Console16;
+        Frame frame = solidFrame(1, other);
+        put(frame, 0, 0, U"A", colour.rgb, other);
+        const std::string onOther = std::string("\x1b[") + colour.foreground + (other == Blue ? ";44mA" : ";42mA");
+        EXPECT_EQ(renderFrame(screen, frame).substr(start.size(), onOther.size()), onOther) << std::hex << colour.rgb;
+        if (!*colour.background) continue;
+        screen = TerminalScreen{.colours = TerminalColours::Console16};
+        frame = solidFrame(1, colour.rgb);
+        put(frame, 0, 0, U"A", White, colour.rgb);
+        const std::string asBackground = std::string("\x1b[1;37;") + colour.background + "mA";
+        EXPECT_EQ(renderFrame(screen, frame).substr(start.size(), asBackground.size()), asBackground)
+            << std::hex << colour.rgb;
+    }
+}
+
 // The letter under the insert mark: underlined, that cell alone.
 TEST(TerminalRenderer, AnUnderlinedCellEndsItsUnderline) {
     Frame frame = solidFrame(1, Green);
