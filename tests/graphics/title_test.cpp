@@ -5,10 +5,14 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
+#include "frontends/shared/cells.h"
+#include "frontends/shared/cp437.h"
 #include "frontends/snapshots/snapshots.h"
 #include "tests/graphics/pixels.h"
+#include "tests/support/filebytes.h"
 #include "tests/support/runbinary.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testconsole.h"
@@ -145,6 +149,38 @@ TEST(ShowTitle, MatchesTheGoldenPicture) {
     const RgbImage expected = readPng(golden);
     ASSERT_EQ(expected.pixels.size(), 640u * 350u) << golden;
     EXPECT_TRUE(readPng(written).pixels == expected.pixels) << "the title screen differs from " << golden;
+}
+
+// The title as a terminal reads its cells: a line a row, the symbols, then
+// the foreground and the background colour number of each cell in hex.
+std::string cellText(const Console& console, CellReading reading) {
+    const std::vector<CellLook> looks = classifyFrame(console, reading);
+    std::string text;
+    for (std::size_t row = 0; row < looks.size() / TextColumns; ++row) {
+        std::string symbols, foregrounds, backgrounds;
+        for (std::size_t column = 0; column < TextColumns; ++column) {
+            const CellLook& look = looks[row * TextColumns + column];
+            appendUtf8(symbols, look.symbol);
+            foregrounds += "0123456789abcdef"[look.foreground];
+            backgrounds += "0123456789abcdef"[look.background];
+        }
+        text += symbols + " " + foregrounds + " " + backgrounds + "\n";
+    }
+    return text;
+}
+
+// The emblem's blocks, quadrants and lines in the terminal, and with the
+// Linux console's blocks alone. NUCLIVO_UPDATE_GOLDEN=1 writes them afresh.
+TEST(ShowTitle, MatchesTheGoldenTerminalText) {
+    const Console console = titleScreen();
+    for (const auto& [name, reading] :
+         {std::pair{"title_terminal.txt", CellReading{}},
+          std::pair{"title_linux_console.txt", CellReading{.codePageBlocksOnly = true}}}) {
+        const std::string golden = std::string(NUCLIVO_SOURCE_DIR "/tests/graphics/") + name;
+        const std::string text = cellText(console, reading);
+        if (std::getenv("NUCLIVO_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << text;
+        EXPECT_EQ(text, readFile(golden)) << "the title's cells differ from " << golden;
+    }
 }
 
 }  // namespace
