@@ -9,8 +9,14 @@
 
 namespace {
 
-constexpr std::uint8_t Escape = 27, Enter = 13, LineFeed = 10, Backspace = 8, Delete = 127;
-constexpr std::size_t LongestSequence = 32;  // beyond this it is noise, dropped
+constexpr std::uint8_t Escape = 27, Enter = 13, LineFeed = 10, Backspace = 8, Delete = 127, Bell = 7;
+constexpr std::size_t LongestSequence = 32;  // kept of a sequence; no key's is longer
+
+// ESC ] (OSC), ESC P (DCS), ESC _ (APC), ESC ^ (PM) and ESC X (SOS) open a
+// string a terminal sends unasked (a colour or title reply), never a key's.
+bool opensString(std::uint8_t byte) {
+    return std::string_view("]P_^X").find(static_cast<char>(byte)) != std::string_view::npos;
+}
 
 // xterm's modifier parameter: 1 plus Shift 1, Alt 2, Ctrl 4.
 PcKeyPress withModifiers(PcKey key, int parameter) {
@@ -189,15 +195,43 @@ void decodeSequenceByte(KeyDecoder& decoder, std::uint8_t byte, std::vector<Key>
     }
     if (intro == '[' && pending.size() == 2 && byte == '[') {
         pending += static_cast<char>(byte);
-    } else if (byte >= 0x20 && byte <= 0x3F && pending.size() < LongestSequence) {
-        pending += static_cast<char>(byte);
+    } else if (byte >= 0x20 && byte <= 0x3F) {
+        // Parameters and intermediates: past the longest key's, only noted.
+        if (pending.size() < LongestSequence)
+            pending += static_cast<char>(byte);
+        else
+            decoder.skipping = true;
     } else if (byte >= 0x40 && byte <= 0x7E) {
         const std::string parameters = pending.substr(2);
+        const bool overlong = decoder.skipping;
         pending.clear();
+        decoder.skipping = false;
+        if (overlong) return;
         if (const auto key = sequenceKey(intro, parameters, static_cast<char>(byte))) keys.push_back(*key);
     } else {
         pending.clear();  // broken off: the sequence is lost, the byte is a key of its own
+        decoder.skipping = false;
         decodeFresh(decoder, byte, keys);
+    }
+}
+
+// A string's bytes are passed over up to its end, ST (ESC \) or, for OSC,
+// BEL; pending keeps only its opening (and an ESC that may begin ST).
+void decodeStringByte(KeyDecoder& decoder, std::uint8_t byte, std::vector<Key>& keys) {
+    std::string& pending = decoder.pending;
+    decoder.skipping = true;
+    if (pending.size() == 3) {  // after an ESC in the string
+        pending.clear();
+        decoder.skipping = false;
+        if (byte == '\\') return;
+        // Any other sequence ends the string unfinished and is decoded itself.
+        decodeFresh(decoder, Escape, keys);
+        decodeByte(decoder, byte, keys);
+    } else if (byte == Escape) {
+        pending += static_cast<char>(byte);
+    } else if (byte == Bell && pending[1] == ']') {
+        pending.clear();
+        decoder.skipping = false;
     }
 }
 
@@ -227,10 +261,12 @@ void decodeByte(KeyDecoder& decoder, std::uint8_t byte, std::vector<Key>& keys) 
     } else if (static_cast<unsigned char>(pending[0]) != Escape) {
         decodeUtf8Byte(decoder, byte, keys);
     } else if (pending.size() == 1) {
-        if (byte == '[' || byte == 'O')
+        if (byte == '[' || byte == 'O' || opensString(byte))
             decoder.pending += static_cast<char>(byte);
         else
             decodeAfterEscape(decoder, byte, keys);
+    } else if (opensString(static_cast<unsigned char>(pending[1]))) {
+        decodeStringByte(decoder, byte, keys);
     } else {
         decodeSequenceByte(decoder, byte, keys);
     }
@@ -238,10 +274,16 @@ void decodeByte(KeyDecoder& decoder, std::uint8_t byte, std::vector<Key>& keys) 
 
 void flushDecoder(KeyDecoder& decoder, std::vector<Key>& keys) {
     const std::string pending = decoder.pending;
+    const bool cutShort = decoder.skipping;
     decoder.pending.clear();
+    decoder.skipping = false;
     decoder.afterCarriageReturn = false;
-    if (pending.empty()) return;
-    if (static_cast<unsigned char>(pending[0]) == Escape) {
+    // A string begun, or a sequence longer than a key's: a reply, nothing of
+    // it typed.
+    if (pending.empty() || cutShort) return;
+    if (pending.size() == 2 && opensString(static_cast<unsigned char>(pending[1]))) {
+        decodeAfterEscape(decoder, static_cast<unsigned char>(pending[1]), keys);  // ESC and the key alone
+    } else if (static_cast<unsigned char>(pending[0]) == Escape) {
         // ESC alone, or ESC [ typed by hand: Esc and then the characters.
         keys.push_back(characterKey(Escape));
         emitRaw(pending.substr(1), keys);

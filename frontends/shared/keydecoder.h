@@ -2,7 +2,9 @@
 // Turns the bytes a terminal (or a batch script) sends into keystrokes:
 // CR as Enter (in a script LF and CR LF too), 127 as Backspace, xterm and
 // rxvt sequences for the cursor and function keys with their modifiers,
-// UTF-8 to code page 437.
+// UTF-8 to code page 437. The strings and sequences a terminal sends unasked
+// (OSC, DCS, APC, PM and SOS strings, CSI sequences no key sends, of any
+// length) give no key.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,12 +17,16 @@ struct KeyDecoder {
     // A script's line ends are Enter; a terminal in raw mode sends CR for
     // Enter, and LF only for Ctrl+J.
     bool lineFeedIsEnter = true;
-    std::string pending;  // bytes of an unfinished sequence
+    std::string pending;  // bytes of an unfinished sequence, the opening of a string
+    // Bytes are being passed over: a string's, or a sequence's beyond what
+    // pending keeps.
+    bool skipping = false;
     bool afterCarriageReturn = false;
 };
 
 void decodeByte(KeyDecoder& decoder, std::uint8_t byte, std::vector<Key>& keys);
 // No more bytes for now (the Esc timeout) or at all: what is pending is
-// decoded as it stands (a lone ESC is the Esc key).
+// decoded as it stands (a lone ESC is the Esc key, ESC ] the key after ESC);
+// a string or an overlong sequence cut short is dropped.
 void flushDecoder(KeyDecoder& decoder, std::vector<Key>& keys);
 bool decoderPending(const KeyDecoder& decoder);

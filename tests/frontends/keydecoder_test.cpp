@@ -96,6 +96,36 @@ const DecoderCase decoderCases[] = {
     {"AltLetterAndDigit", escapeEach("xQ10-="), true, {x(45), x(16), x(120), x(129), x(130), x(131)}},
     {"AltWithOtherKey", "\x1b\r\x1b", true, {c(27), c(13), c(27)}},
     {"SequencesStillKeysWithAlt", "\x1b[A\x1bOP", true, {x(72), x(59)}},
+    {"C1BytesAreCodePageCharacters",
+     "\x9d"
+     "1\x9c\x90\x9b",
+     false,
+     {c(0x9d), c('1'), c(0x9c), c(0x90), c(0x9b)}},
+    // What a terminal sends unasked gives no key, nor a byte of it.
+    {"OscEndedByBell",
+     "a\x1b]11;rgb:0000/0000/0000\x07"
+     "b",
+     true,
+     {c('a'), c('b')}},
+    {"OscEndedBySt", "a\x1b]11;rgb:ffff/ffff/ffff\x1b\\b", true, {c('a'), c('b')}},
+    {"OscWithUtf8AndControls", "\x1b]2;\xc3\xa9\r\x1b\\a", false, {c('a')}},
+    {"EmptyOsc", "\x1b]\x07\x1b]\x1b\\a", true, {c('a')}},
+    {"OtherStrings", "\x1bP1$r0m\x1b\\\x1b_x\x1b\\\x1b^y\x1b\\\x1bXz\x1b\\q", true, {c('q')}},
+    {"BellEndsOnlyOsc",
+     "\x1bPa\x07"
+     "b\x1b\\\x1b_\x07\x1b\\c",
+     false,
+     {c('c')}},
+    {"SequenceInAStringEndsIt", "\x1b]abc\x1b[Dz\x1b]1\x1bq", true, {x(75), c('z'), x(16)}},
+    {"StringCutShortAtEnd", "a\x1b]11;rgb:00", true, {c('a')}},
+    {"StringOpeningAloneIsItsKey", "\x1bX", true, {x(45)}},
+    {"StringOpeningAloneInAScript", "\x1b]", false, {c(27), c(']')}},
+    {"LongSequenceDropped",
+     "a\x1b[" + std::string(80, '1') + ";1m\x1b[?" + std::string(40, '1') + "$yz",
+     true,
+     {c('a'), c('z')}},
+    {"LongSequenceCutShortAtEnd", "a\x1b[" + std::string(40, '1'), false, {c('a')}},
+    {"LongSequenceBrokenOffKeepsByte", "\x1b[" + std::string(40, '1') + "\rz", false, {c(13), c('z')}},
 };
 
 class DecoderTable : public testing::TestWithParam<DecoderCase> {};
@@ -116,6 +146,30 @@ TEST(KeyDecoder, WaitsForTheRestOfASequence) {
     decodeByte(decoder, 'D', keys);
     EXPECT_FALSE(decoderPending(decoder));
     EXPECT_EQ(describeKeys(keys), describeKeys({x(115)}));
+}
+
+// A reply split anywhere is still passed over whole: until its last byte
+// the decoder waits for more (the terminal's Esc timeout runs from the
+// latest byte), and nothing of it comes out.
+TEST(KeyDecoder, AReplyIsPendingUntilItsEnd) {
+    const std::string replies[] = {
+        "\x1b]11;rgb:0000/0000/0000\x07",
+        "\x1b]10;rgb:ffff/ffff/ffff\x1b\\",
+        "\x1bP>|xterm(388)\x1b\\",
+        "\x1b[" + std::string(200, '1') + "R",
+    };
+    for (const std::string& reply : replies) {
+        KeyDecoder decoder;
+        decoder.escapeMeansAlt = true;
+        std::vector<Key> keys;
+        for (std::size_t i = 0; i < reply.size(); ++i) {
+            decodeByte(decoder, static_cast<std::uint8_t>(reply[i]), keys);
+            EXPECT_EQ(decoderPending(decoder), i + 1 < reply.size()) << reply << " byte " << i;
+        }
+        EXPECT_TRUE(keys.empty()) << reply << ": " << describeKeys(keys);
+        decodeByte(decoder, 'a', keys);
+        EXPECT_EQ(describeKeys(keys), describeKeys({c('a')})) << reply;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Bytes in, keys out: the decoder never crashes, never holds more than a
-// short sequence pending and gives only keys the PC has.
+// short sequence pending (a string or a long sequence is passed over, not
+// kept) and gives only keys the PC has.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (decoder.pending.size() > 32) std::abort();
         }
         flushDecoder(decoder, keys);
-        if (decoderPending(decoder)) std::abort();
+        if (decoderPending(decoder) || decoder.skipping) std::abort();
         if (keys.size() > size) std::abort();  // never more keys than bytes
         for (const Key key : keys)
             if (isExtended(key) && key.scanCode == 0) std::abort();  // an extended key without its code
