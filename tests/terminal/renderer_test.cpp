@@ -222,7 +222,8 @@ TEST(TerminalRenderer, TheLinuxConsoleGetsTheCodeOfEachEgaColour) {
         const std::string onOther = std::string("\x1b[") + colour.foreground + (other == Blue ? ";44mA" : ";42mA");
         EXPECT_EQ(renderFrame(screen, frame).substr(start.size(), onOther.size()), onOther) << std::hex << colour.rgb;
         if (!*colour.background) continue;
-        screen = TerminalScreen{.colours = TerminalColours::Console16};
+        screen = TerminalScreen{};
+        screen.colours = TerminalColours::Console16;
         frame = solidFrame(1, colour.rgb);
         put(frame, 0, 0, U"A", White, colour.rgb);
         const std::string asBackground = std::string("\x1b[1;37;") + colour.background + "mA";
