@@ -1,6 +1,11 @@
 #include "calc/calc.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -13,7 +18,6 @@
 #include "calc/inventory.h"
 #include "calc/output.h"
 #include "calc/plot.h"
-#include "decay/decaysession.h"
 #include "system/runerror.h"
 
 #include <CLI/CLI.hpp>
@@ -56,7 +60,7 @@ float readOption(const std::string& option, const Reading& reading) {
 
 CalcDate readDateOption(const std::string& option, const std::string& text) {
     const std::optional<CalcDate> date = readDate(text);
-    if (!date) throw UsageError(option + ": '" + text + "' is no date (MMDDYY or YYYY-MM-DD)");
+    if (!date) throw UsageError(option + ": " + echoed(text) + " is no date (MMDDYY or YYYY-MM-DD)");
     return *date;
 }
 
@@ -76,12 +80,17 @@ float periodDays(const Options& options) {
 }
 
 DecayRecord calculate(float halfLifeDays, float startingActivity, const std::string& unit, float days) {
-    const std::optional<DecayRecord> result = decayResult({halfLifeDays, days, {}, startingActivity, unit, {}, 0});
-    if (!result) throw CalcFailure(std::string(NoResult) + " (at day " + screenNumber(days) + ")");
+    std::string problem;
+    const std::optional<DecayRecord> result =
+        calculateDecay({halfLifeDays, days, {}, startingActivity, unit, {}, 0}, problem);
+    // An overflow is the day's: in a table, the row's.
+    if (!result) throw CalcFailure(problem == NoResult ? problem + " at day " + screenNumber(days) : problem);
     return *result;
 }
 
-int runOne(const Options& options) {
+// Text, the plot, then the result: a plot that cannot be written leaves the
+// result written. 1 when standard output has failed, which the caller names.
+int runOne(const Options& options, std::ostream& out) {
     if (options.isotope.empty() == options.halfLife.empty()) throw UsageError("--isotope or --half-life is required");
     if (options.activity.empty()) throw UsageError("--activity is required");
     const float halfLife = options.isotope.empty() ? readOption("--half-life", readNumberText(options.halfLife))
@@ -101,24 +110,89 @@ int runOne(const Options& options) {
     const OutputFormat format = outputFormat(options.format);
     const DecayRecord result = calculate(halfLife, activity, options.unit, period);
     if (days.empty()) {
-        writeResult(std::cout, format, result);
+        writeResult(out, format, result);
     } else {
         std::vector<DecayRecord> rows;
         rows.reserve(days.size());
         for (const float day : days) rows.push_back(calculate(halfLife, activity, options.unit, day));
-        writeTable(std::cout, format, rows);
+        writeTable(out, format, rows);
     }
+    if (!out.flush()) return 1;
     if (!options.plot.empty()) writeDecayPlot(result, options.plot);
     return 0;
 }
 
-int runInventory(const Options& options) {
+// The inventory file, open for reading: a directory is refused at once.
+int openInventory(const std::string& name) {
+    const int descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat status {};
+    const int error = descriptor < 0                      ? errno
+                      : ::fstat(descriptor, &status) != 0 ? errno
+                      : S_ISDIR(status.st_mode)           ? EISDIR
+                                                          : 0;
+    if (error == 0) return descriptor;
+    if (descriptor >= 0) ::close(descriptor);
+    throw CalcFailure("cannot read " + name + ": " + std::strerror(error));
+}
+
+int runInventory(const Options& options, std::ostream& out) {
     InventoryRun run{options.inventory, std::nullopt, outputFormat(options.format.empty() ? "csv" : options.format)};
     if (run.format == OutputFormat::Text) throw UsageError("--inventory writes csv or json");
     if (!options.on.empty()) run.on = readDateOption("--on", options.on);
-    std::ifstream in(options.inventory, std::ios::binary);
-    if (!in) throw CalcFailure("cannot read " + options.inventory);
-    return decayInventory(in, run, std::cout, std::cerr);
+    const int descriptor = openInventory(options.inventory);
+    const int status = decayInventory(descriptorSource(descriptor), run, out, std::cerr);
+    ::close(descriptor);
+    return status;
+}
+
+// Writes out what standard output holds and closes it. On a failure of the
+// writes or of the close, names the system's reason and gives 1.
+int finishOutput(std::ostream& out, const DescriptorBuffer& buffer, int status) {
+    out.flush();
+    int error = buffer.error();
+    // A close that fails reports a write that failed late (a full disk over NFS).
+    if (error == 0 && buffer.wrote() && ::close(STDOUT_FILENO) != 0 && errno != EINTR) error = errno;
+    if (error == 0) return status;
+    std::cerr << "nuclivo calc: standard output: " << std::strerror(error) << '\n';
+    return 1;
+}
+
+// Options given with an empty value are refused by name, as missing ones are.
+void refuseEmptyValues(const CLI::App& app, const Options& options) {
+    const std::pair<const char*, const std::string*> values[] = {
+        {"--isotope", &options.isotope},     {"--half-life", &options.halfLife},
+        {"--activity", &options.activity},   {"--days", &options.days},
+        {"--from", &options.from},           {"--to", &options.to},
+        {"--every", &options.every},         {"--plot", &options.plot},
+        {"--inventory", &options.inventory}, {"--on", &options.on}};
+    for (const auto& [name, value] : values)
+        if (app.count(name) > 0 && value->empty()) throw UsageError(std::string(name) + ": the value is empty");
+}
+
+int runParsed(CLI::App& app, const Options& options, std::ostream& out, int argc, char** argv) {
+    try {
+        app.parse(argc, argv);
+        refuseEmptyValues(app, options);
+        return options.inventory.empty() ? runOne(options, out) : runInventory(options, out);
+    } catch (const CLI::CallForHelp&) {
+        out << app.help();
+        return 0;
+    } catch (const CLI::ParseError& error) {
+        std::cerr << "nuclivo calc: " << error.what() << '\n' << Usage;
+        return 2;
+    } catch (const UsageError& error) {
+        std::cerr << "nuclivo calc: " << error.what() << '\n' << Usage;
+        return 2;
+    } catch (const CalcFailure& error) {
+        std::cerr << "nuclivo calc: " << error.what() << '\n';
+        return 1;
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << '\n';  // the picture's, which names the program
+        return 1;
+    } catch (const RunError& error) {
+        std::cerr << "nuclivo calc: " << error.message << '\n';
+        return 1;
+    }
 }
 
 }  // namespace
@@ -155,26 +229,7 @@ int runCalc(int argc, char** argv) {
     to->needs(from);
     for (CLI::Option* single : {isotope, halfLife, activity, unit, days, from, to, every, plot})
         inventory->excludes(single);
-    try {
-        app.parse(argc, argv);
-        return options.inventory.empty() ? runOne(options) : runInventory(options);
-    } catch (const CLI::CallForHelp&) {
-        std::cout << app.help();
-        return 0;
-    } catch (const CLI::ParseError& error) {
-        std::cerr << "nuclivo calc: " << error.what() << '\n' << Usage;
-        return 2;
-    } catch (const UsageError& error) {
-        std::cerr << "nuclivo calc: " << error.what() << '\n' << Usage;
-        return 2;
-    } catch (const CalcFailure& error) {
-        std::cerr << "nuclivo calc: " << error.what() << '\n';
-        return 1;
-    } catch (const std::exception& error) {
-        std::cerr << error.what() << '\n';  // the picture's, which names the program
-        return 1;
-    } catch (const RunError& error) {
-        std::cerr << "nuclivo calc: " << error.message << '\n';
-        return 1;
-    }
+    DescriptorBuffer standardOutput(STDOUT_FILENO);
+    std::ostream out(&standardOutput);
+    return finishOutput(out, standardOutput, runParsed(app, options, out, argc, argv));
 }

@@ -3,27 +3,51 @@
 #include <cmath>
 
 #include "console/format.h"
+#include "decay/decaysession.h"
 #include "decay/halflife.h"
 
-const char* const NoResult = "no result: a step of the decay law leaves the single-precision range";
+const char* const NoResult = "no result: the decay law leaves the single-precision range (overflow)";
+
+std::string echoed(std::string_view text) {
+    if (text.size() <= MaxQuotedLength) return "'" + std::string(text) + "'";
+    std::size_t cut = MaxQuotedLength;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // not inside a UTF-8 character
+    return "'" + std::string(text.substr(0, cut)) + "...'";
+}
 
 Reading readNumberText(const std::string& text) {
     const NumberAnswer answer = readNumberAnswer(text);
+    if (answer.refusal == NumberRefusal::RedoFromStart) return {0, echoed(text) + " is not a number"};
     if (answer.refusal != NumberRefusal::None)
-        return {0, "'" + text + "' cannot be read: " + refusalMessage(answer.refusal)};
+        return {0, echoed(text) + " cannot be read: " + refusalMessage(answer.refusal)};
     return {answer.value, {}};
 }
 
 Reading readActivityText(const std::string& text) {
     Reading reading = readNumberText(text);
     if (reading.problem.empty() && reading.value < 0)
-        reading.problem = "'" + text + "': an activity cannot be negative";
+        reading.problem = echoed(text) + ": an activity cannot be negative";
     return reading;
 }
 
 Reading readIsotopeText(const std::string& text) {
     if (const auto halfLife = isotopeHalfLife(text)) return {*halfLife, {}};
-    return {0, "'" + text + "' is no isotope: H, P, S, C, I or 3-H, 32-P, 35-S, 51-Cr, 125-I"};
+    return {0, echoed(text) + " is no isotope: H, P, S, C, I or 3-H, 32-P, 35-S, 51-Cr, 125-I"};
+}
+
+std::optional<DecayRecord> calculateDecay(const DecayRecord& calculation, std::string& problem) {
+    // Either makes a step of the law leave the single range; the reason is the input's.
+    if (calculation.halfLifeDays == 0) {
+        problem = "no result: the half-life is 0";
+        return std::nullopt;
+    }
+    if (calculation.startingActivity == 0) {
+        problem = "no result: the activity is 0";
+        return std::nullopt;
+    }
+    std::optional<DecayRecord> result = decayResult(calculation);
+    if (!result) problem = NoResult;
+    return result;
 }
 
 std::vector<float> tableDays(float periodDays, float stepDays) {

@@ -1,14 +1,121 @@
 #include "calc/csv.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
 namespace {
 
 enum class FieldState { Start, Unquoted, Quoted, AfterQuote };
+// What a byte of a record does to its field.
+enum class Action { Keep, Drop, NextField, TextAfterQuote };
 
-}  // namespace
+struct Step {
+    FieldState state;
+    Action action;
+};
 
-bool readCsvRecord(CsvReader& reader, CsvRecord& record) {
-    if (!std::getline(reader.in, reader.line)) return false;
-    record.line = reader.nextLine++;
+Step step(FieldState state, char c) {
+    if (state == FieldState::Quoted)
+        return c == '"' ? Step{FieldState::AfterQuote, Action::Drop} : Step{FieldState::Quoted, Action::Keep};
+    if (c == ',') return {FieldState::Start, Action::NextField};
+    if (c == '"' && state == FieldState::AfterQuote) return {FieldState::Quoted, Action::Keep};  // a doubled quote
+    if (c == '"' && state == FieldState::Start) return {FieldState::Quoted, Action::Drop};
+    // A quote inside an unquoted field is taken as it is.
+    return {FieldState::Unquoted, state == FieldState::AfterQuote ? Action::TextAfterQuote : Action::Keep};
+}
+
+// Reads the next block after the buffer's bytes, dropping those before the
+// record being read. False when nothing more came: the end, or a failure.
+bool fill(CsvReader& reader) {
+    if (reader.ended) return false;
+    reader.buffer.erase(0, reader.position);
+    reader.position = 0;
+    const std::size_t kept = reader.buffer.size();
+    reader.buffer.resize(kept + MaxRecordBytes);
+    long count;
+    do count = reader.source(reader.buffer.data() + kept, MaxRecordBytes);
+    while (count < 0 && errno == EINTR);
+    if (count < 0) reader.readError = errno;
+    reader.buffer.resize(kept + static_cast<std::size_t>(std::max(count, 0L)));
+    reader.ended = count <= 0;
+    return count > 0;
+}
+
+// The first block read tells the line ends (one read: a row is written
+// before the next is waited for); a byte order mark is passed over.
+void startInput(CsvReader& reader) {
+    fill(reader);
+    const std::string_view first(reader.buffer);
+    reader.lineEnd =
+        first.find('\n') == std::string_view::npos && first.find('\r') != std::string_view::npos ? '\r' : '\n';
+    if (first.starts_with("\xEF\xBB\xBF")) reader.position = 3;
+}
+
+// Where the record at the reader's position ends, in bytes from there.
+struct Extent {
+    std::size_t content = 0;   // the record's bytes, without its line end
+    std::size_t consumed = 0;  // with it
+    int lines = 0;             // the physical lines read
+    std::string problem{};
+    bool passOverLine = false;  // too long: the rest up to a line end is passed over
+};
+
+// 1 for the CR of a CR LF line end at `at`.
+std::size_t carriageReturnBefore(const CsvReader& reader, std::size_t at) {
+    return reader.lineEnd == '\n' && at > 0 && reader.buffer[reader.position + at - 1] == '\r' ? 1 : 0;
+}
+
+// The record ended at the line end `at`, the `lines`-th of the record.
+Extent endedAt(const CsvReader& reader, std::size_t at, int lines, std::string problem = {}) {
+    return {at - carriageReturnBefore(reader, at), at + 1, lines, std::move(problem)};
+}
+
+// Finds the record's end, reading on as far as MaxRecordBytes. False when a
+// read fails.
+bool findRecord(CsvReader& reader, Extent& extent) {
+    constexpr std::size_t Unseen = static_cast<std::size_t>(-1);
+    FieldState state = FieldState::Start;
+    int lines = 0;
+    // The first line end inside the quoted field being read, and its line.
+    std::size_t quoteLineEnd = Unseen;
+    int quoteLines = 0;
+    for (std::size_t at = 0;; ++at) {
+        const bool tooLong = at == MaxRecordBytes;
+        if (tooLong || (reader.position + at == reader.buffer.size() && !fill(reader))) {
+            if (!tooLong && reader.readError) return false;
+            const bool open = state == FieldState::Quoted;
+            const std::string limit = std::to_string(MaxRecordBytes) + " bytes";
+            if (open && quoteLineEnd != Unseen)
+                extent = endedAt(reader, quoteLineEnd, quoteLines,
+                                 "a quoted field is not closed" + (tooLong ? " within " + limit : std::string()));
+            else if (tooLong)
+                extent = {MaxRecordBytes, at, lines + 1, "longer than " + limit, true};
+            else
+                extent = {at, at, lines + 1, open ? "a quoted field is not closed" : ""};
+            return true;
+        }
+        const char c = reader.buffer[reader.position + at];
+        if (c == reader.lineEnd) {
+            ++lines;
+            if (state != FieldState::Quoted) {
+                extent = endedAt(reader, at, lines);
+                return true;
+            }
+            if (quoteLineEnd == Unseen) {
+                quoteLineEnd = at;
+                quoteLines = lines;
+            }
+            continue;
+        }
+        const FieldState before = state;
+        state = step(state, c).state;
+        if (before == FieldState::Start && state == FieldState::Quoted) quoteLineEnd = Unseen;
+    }
+}
+
+void parseFields(std::string_view bytes, CsvRecord& record) {
     record.problem.clear();
     // The field strings are kept from record to record, so that reading
     // allocates only when a field grows past any before it.
@@ -16,46 +123,64 @@ bool readCsvRecord(CsvReader& reader, CsvRecord& record) {
     if (record.fields.empty()) record.fields.emplace_back();
     record.fields[0].clear();
     FieldState state = FieldState::Start;
-    for (std::size_t at = 0;;) {
-        const std::string& line = reader.line;
-        const bool quoted = state == FieldState::Quoted;
-        // A CR just before the line end goes with it, unless it is quoted.
-        if (at == line.size() || (!quoted && at + 1 == line.size() && line[at] == '\r')) {
-            if (!quoted) break;
-            if (!std::getline(reader.in, reader.line)) {
-                record.problem = "a quoted field is not closed";
-                break;
-            }
-            ++reader.nextLine;  // the line end is the quoted field's
-            record.fields[count - 1] += '\n';
-            at = 0;
-            continue;
-        }
-        const char c = line[at++];
-        std::string& field = record.fields[count - 1];
-        if (quoted) {
-            if (c == '"')
-                state = FieldState::AfterQuote;
-            else
-                field += c;
-        } else if (c == ',') {
+    for (const char c : bytes) {
+        const Step next = step(state, c);
+        state = next.state;
+        switch (next.action) {
+        case Action::Keep: record.fields[count - 1] += c; break;
+        case Action::Drop: break;
+        case Action::NextField:
             if (count == record.fields.size()) record.fields.emplace_back();
             record.fields[count++].clear();
-            state = FieldState::Start;
-        } else if (state == FieldState::AfterQuote && c == '"') {
-            field += '"';  // a doubled quote
-            state = FieldState::Quoted;
-        } else if (state == FieldState::Start && c == '"') {
-            state = FieldState::Quoted;
-        } else {
-            // A quote inside an unquoted field is taken as it is.
-            if (state == FieldState::AfterQuote && record.problem.empty())
+            break;
+        case Action::TextAfterQuote:
+            if (record.problem.empty())
                 record.problem = "text after the closing quote of field " + std::to_string(count);
-            field += c;
-            state = FieldState::Unquoted;
+            record.fields[count - 1] += c;
+            break;
         }
     }
     record.fields.resize(count);
+}
+
+void passOverLine(CsvReader& reader) {
+    for (;;) {
+        const std::size_t end = reader.buffer.find(reader.lineEnd, reader.position);
+        if (end != std::string::npos) {
+            reader.position = end + 1;
+            return;
+        }
+        reader.position = reader.buffer.size();
+        if (!fill(reader)) return;
+    }
+}
+
+}  // namespace
+
+CsvSource textSource(std::string_view text) {
+    return [text](char* buffer, std::size_t size) mutable {
+        const std::size_t count = std::min(size, text.size());
+        std::copy_n(text.begin(), count, buffer);
+        text.remove_prefix(count);
+        return static_cast<long>(count);
+    };
+}
+
+CsvSource descriptorSource(int descriptor) {
+    return [descriptor](char* buffer, std::size_t size) { return static_cast<long>(::read(descriptor, buffer, size)); };
+}
+
+bool readCsvRecord(CsvReader& reader, CsvRecord& record) {
+    if (!reader.lineEnd) startInput(reader);
+    record.line = reader.nextLine;
+    if (reader.position == reader.buffer.size() && !fill(reader)) return false;
+    Extent extent;
+    if (!findRecord(reader, extent)) return false;
+    parseFields(std::string_view(reader.buffer).substr(reader.position, extent.content), record);
+    if (!extent.problem.empty()) record.problem = std::move(extent.problem);
+    reader.position += extent.consumed;
+    if (extent.passOverLine) passOverLine(reader);
+    reader.nextLine += extent.lines;
     return true;
 }
 

@@ -2,17 +2,46 @@
 // CSV as RFC 4180 has it: fields separated by commas, records by line ends
 // (CR LF, or LF alone when read); a field that holds a comma, a quote or a
 // line end is quoted, its quotes doubled.
-#include <istream>
+//
+// Reading takes the memory of one record at most, whatever the input:
+// - A record has at most MaxRecordBytes bytes, its line end included. A
+//   longer one is read as far as the limit, named as too long, and the rest
+//   of it passed over up to the next line end, quotes or not.
+// - A quoted field that is not closed within that reach (before the end of
+//   the input, or the limit) is taken for a stray quote: the record ends
+//   with the physical line where that field opened, the field closed there,
+//   and reading goes on with the line after. So a stray quote costs its own
+//   row, and the rows after it are read as rows.
+// - A UTF-8 byte order mark at the start is passed over.
+// - An input whose first block read (MaxRecordBytes from a file, or all of
+//   it when shorter) has a CR and no LF comes from an old Mac: its line ends
+//   are CR alone. Elsewhere a CR is a line end only just before an LF.
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// Reads records one at a time from a stream; nothing of the records before
-// is kept.
+// The longest record a reader takes, in bytes.
+constexpr std::size_t MaxRecordBytes = 64 * 1024;
+
+// Where a reader's bytes come from: up to `size` bytes into `buffer`; the
+// count, 0 at the end of the input, or -1 with errno set.
+using CsvSource = std::function<long(char* buffer, std::size_t size)>;
+// The bytes of `text`, which must outlive the reader.
+CsvSource textSource(std::string_view text);
+// read(2) on an open descriptor.
+CsvSource descriptorSource(int descriptor);
+
+// Reads records one at a time; nothing of the records before is kept.
 struct CsvReader {
-    std::istream& in;
-    int nextLine = 1;    // the line number of the next physical line
-    std::string line{};  // the physical line being read
+    CsvSource source;
+    int nextLine = 1;   // the line number of the next physical line
+    int readError = 0;  // the errno of a failed read, which ends the input
+    std::string buffer{};
+    std::size_t position = 0;  // of the next record in buffer
+    bool ended = false;        // the source has given its last byte
+    char lineEnd = 0;          // '\n', or '\r' in an old Mac file; 0 before the first read
 };
 
 struct CsvRecord {
@@ -21,8 +50,9 @@ struct CsvRecord {
     std::string problem;  // what is malformed, "" when nothing is
 };
 
-// The next record; false at the end of the input. A blank line is a record
-// of one empty field. A malformed record is read to its end as well as it
+// The next record; false at the end of the input, or when a read fails
+// (readError, and `record.line` the line it was reaching). A blank line is
+// a record of one empty field. A malformed record is read as well as it
 // goes and its problem named.
 bool readCsvRecord(CsvReader& reader, CsvRecord& record);
 

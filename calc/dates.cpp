@@ -37,6 +37,8 @@ std::optional<std::chrono::sys_days> readIsoDate(std::string_view text) {
 std::optional<CalcDate> readDate(std::string_view text) {
     const std::string_view date = trimBlanks(text);
     if (const auto iso = readIsoDate(date)) return CalcDate{DateForm::Iso, {}, *iso};
+    // Six digits, where the calendar prompt would take any six characters.
+    if (date.size() != 6 || digitsAt(date, 0, 6) < 0) return std::nullopt;
     if (const auto typed = readTypedDate(std::string(date))) return CalcDate{DateForm::Typed, *typed, {}};
     return std::nullopt;
 }

@@ -17,8 +17,9 @@ struct CalcDate {
     std::chrono::sys_days iso;  // the YYYY-MM-DD form's
 };
 
-// Six characters as the calendar prompt takes them, or a valid YYYY-MM-DD;
-// blanks around either are passed over. None for any other text.
+// Six digits (MMDDYY) as the calendar prompt takes them, month 13 or day 45
+// too, or a valid YYYY-MM-DD; blanks around either are passed over. None for
+// any other text.
 std::optional<CalcDate> readDate(std::string_view text);
 // The days from start to end, two dates of one form.
 float daysFromTo(const CalcDate& start, const CalcDate& end);

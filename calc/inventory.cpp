@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstring>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "calc/calculation.h"
 #include "calc/csv.h"
-#include "decay/decaysession.h"
 
 namespace {
 
@@ -91,51 +93,93 @@ std::string calculateRow(const CsvRecord& record, const Columns& columns, std::s
     const std::string_view dateText = trimmed(field(record, columns.referenceDate));
     if (dateText.empty()) return "reference_date is missing";
     const std::optional<CalcDate> reference = readDate(dateText);
-    if (!reference) return "reference_date: '" + std::string(dateText) + "' is no date (MMDDYY or YYYY-MM-DD)";
+    if (!reference) return "reference_date: " + echoed(dateText) + " is no date (MMDDYY or YYYY-MM-DD)";
     const CalcDate on = run.on ? *run.on : reference->form == DateForm::Typed ? now.typed : now.iso;
     if (on.form != reference->form)
-        return "reference_date: '" + std::string(dateText) + "' is not of the form of the date to decay to";
+        return "reference_date: " + echoed(dateText) + " is not of the form of the date to decay to";
+    std::string problem;
     const std::optional<DecayRecord> calculated =
-        decayResult({halfLife.value, daysFromTo(*reference, on), {}, activity.value, unit, {}, 0});
-    if (!calculated) return NoResult;
-    result = *calculated;
-    return {};
+        calculateDecay({halfLife.value, daysFromTo(*reference, on), {}, activity.value, unit, {}, 0}, problem);
+    if (calculated) result = *calculated;
+    return problem;
+}
+
+// calc's own columns, after the input's.
+const std::array<std::string, 4> OwnColumns{ResultColumns[0], ResultColumns[1], ResultColumns[2], "error"};
+
+// The output's names of the input's columns: each as it is, unless calc's
+// own columns or an earlier column have it; then the first of NAME_2,
+// NAME_3, ... that is free.
+std::vector<std::string> uniqueNames(const std::vector<std::string>& header) {
+    std::unordered_set<std::string> taken(OwnColumns.begin(), OwnColumns.end());
+    std::unordered_map<std::string, int> nextSuffix;  // so that many alike are named in linear time
+    std::vector<std::string> names;
+    names.reserve(header.size());
+    for (const std::string& name : header) {
+        if (taken.insert(name).second) {
+            names.push_back(name);
+            continue;
+        }
+        int& suffix = nextSuffix.try_emplace(name, 2).first->second;
+        std::string unique;
+        do unique = name + "_" + std::to_string(suffix++);
+        while (!taken.insert(unique).second);
+        names.push_back(std::move(unique));
+    }
+    return names;
 }
 
 // The writing of the output rows, in either format.
 struct RowWriter {
     const InventoryRun& run;
-    const std::vector<std::string>& header;
+    std::vector<std::string> names;  // of the input's columns
     std::ostream& out;
     JsonArrayWriter json{out};
-    std::vector<std::string> fields{};  // kept from row to row
+    std::vector<std::string> jsonKeys{};  // each name as a JSON key, with its colon
+    std::vector<std::string> fields{};    // kept from row to row
     std::string line{};
 };
 
 void writeHeader(RowWriter& writer) {
-    if (writer.run.format == OutputFormat::Json) return;
-    writer.fields = writer.header;
-    writer.fields.insert(writer.fields.end(), ResultColumns.begin(), ResultColumns.end());
-    writer.fields.emplace_back("error");
+    if (writer.run.format == OutputFormat::Json) {
+        for (const std::string& name : writer.names) writer.jsonKeys.push_back(jsonText(name) + ':');
+        for (const std::string& name : OwnColumns) writer.jsonKeys.push_back(jsonText(name) + ':');
+        return;
+    }
+    writer.fields = writer.names;
+    writer.fields.insert(writer.fields.end(), OwnColumns.begin(), OwnColumns.end());
     writer.line.clear();
     appendCsvRecord(writer.line, writer.fields);
     writer.out << writer.line;
 }
 
+// A row's object, written key by key: a JSON library's object would look up
+// each key among those before it.
+void writeJsonRow(RowWriter& writer, const DecayRecord* result, const std::string& problem) {
+    const auto number = [result](auto value) { return result ? Json(textValue(value)) : Json(); };
+    const std::array<Json, 4> own{number(exactNumber(result ? result->decayDays : 0)),
+                                  number(screenNumber(result ? result->remainingActivity : 0)),
+                                  number(exactNumber(result ? result->remainingActivity : 0)),
+                                  result ? Json() : Json(problem)};
+    std::string& line = writer.line;
+    line = '{';
+    for (std::size_t index = 0; index < writer.jsonKeys.size(); ++index) {
+        if (index > 0) line += ',';
+        line += writer.jsonKeys[index];
+        line += jsonText(index < writer.fields.size() ? Json(writer.fields[index]) : own[index - writer.fields.size()]);
+    }
+    line += '}';
+    writeJsonElement(writer.json, line);
+}
+
 // The input fields, as many as the header has columns, then the results or
 // the problem.
 void writeRow(RowWriter& writer, const CsvRecord& record, const DecayRecord* result, const std::string& problem) {
-    const std::size_t width = writer.header.size();
+    const std::size_t width = writer.names.size();
     writer.fields.resize(width);
     for (std::size_t index = 0; index < width; ++index) writer.fields[index] = field(record, index);
     if (writer.run.format == OutputFormat::Json) {
-        Json object = Json::object();
-        for (std::size_t index = 0; index < width; ++index) object[writer.header[index]] = writer.fields[index];
-        object[ResultColumns[0]] = result ? Json(textValue(exactNumber(result->decayDays))) : Json();
-        object[ResultColumns[1]] = result ? Json(textValue(screenNumber(result->remainingActivity))) : Json();
-        object[ResultColumns[2]] = result ? Json(textValue(exactNumber(result->remainingActivity))) : Json();
-        object["error"] = result ? Json() : Json(problem);
-        writeJsonElement(writer.json, object);
+        writeJsonRow(writer, result, problem);
         return;
     }
     if (result) {
@@ -155,16 +199,19 @@ bool isBlankLine(const CsvRecord& record) {
 
 }  // namespace
 
-int decayInventory(std::istream& in, const InventoryRun& run, std::ostream& out, std::ostream& errors) {
-    CsvReader reader{in};
+int decayInventory(CsvSource in, const InventoryRun& run, std::ostream& out, std::ostream& errors) {
+    CsvReader reader{std::move(in)};
     CsvRecord header;
     const std::string where = "nuclivo calc: " + run.name;
+    const auto readFailed = [&](const CsvRecord& at) {
+        errors << where << " line " << at.line << ": " << std::strerror(reader.readError) << '\n';
+        return 1;
+    };
     if (!readCsvRecord(reader, header)) {
+        if (reader.readError) return readFailed(header);
         errors << where << ": no header line\n";
         return 1;
     }
-    // A byte order mark, as spreadsheets write one, is not the first column's name.
-    if (header.fields[0].starts_with("\xEF\xBB\xBF")) header.fields[0].erase(0, 3);
     Columns columns;
     std::string problem = header.problem.empty() ? findColumns(header.fields, columns) : header.problem;
     if (!problem.empty()) {
@@ -172,12 +219,13 @@ int decayInventory(std::istream& in, const InventoryRun& run, std::ostream& out,
         return 1;
     }
     const Today now;
-    RowWriter writer{run, header.fields, out};
+    RowWriter writer{run, uniqueNames(header.fields), out};
     writeHeader(writer);
     int status = 0;
     CsvRecord record;
     DecayRecord result;
-    while (readCsvRecord(reader, record)) {
+    // Rows stop at the first failed write: the caller names it.
+    while (out && readCsvRecord(reader, record)) {
         if (isBlankLine(record)) continue;
         problem = calculateRow(record, columns, header.fields.size(), run, now, result);
         writeRow(writer, record, problem.empty() ? &result : nullptr, problem);
@@ -186,6 +234,7 @@ int decayInventory(std::istream& in, const InventoryRun& run, std::ostream& out,
             status = 1;
         }
     }
+    if (reader.readError) return readFailed(record);
     if (run.format == OutputFormat::Json) closeJsonArray(writer.json);
     return status;
 }

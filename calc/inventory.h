@@ -2,11 +2,11 @@
 // nuclivo calc --inventory: a CSV of activities measured on reference dates,
 // each decayed to one date; read, calculated and written a record at a time,
 // so that a file of any length takes the memory of one record.
-#include <istream>
 #include <optional>
 #include <ostream>
 #include <string>
 
+#include "calc/csv.h"
 #include "calc/dates.h"
 #include "calc/output.h"
 
@@ -18,5 +18,10 @@ struct InventoryRun {
 
 // Writes the input's columns and the results, a row for each input row in
 // its order. Returns 0, or 1 when the file or a row could not be processed;
-// each such row names its problem in the error column and on `errors`.
-int decayInventory(std::istream& in, const InventoryRun& run, std::ostream& out, std::ostream& errors);
+// each such row names its problem in the error column and on `errors`, as
+// does a failed read, which ends the rows. Every input column is kept, in
+// order: a name that calc's own columns (decay_days, remaining,
+// remaining_exact, error) or an earlier column have already is NAME_2, or
+// the first of NAME_3, ... that is free, in the CSV header and the JSON keys
+// alike; calc's own names are never changed. Rows stop when `out` goes bad.
+int decayInventory(CsvSource in, const InventoryRun& run, std::ostream& out, std::ostream& errors);

@@ -1,5 +1,8 @@
 #include "calc/output.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 
 #include "calc/csv.h"
@@ -53,9 +56,6 @@ Json jsonObject(const DecayRecord& result) {
                 {ResultColumns[2], textValue(exactNumber(result.remainingActivity))}};
 }
 
-// Bytes that are not UTF-8 (a unit typed in another code) become U+FFFD.
-std::string jsonText(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
-
 void writeCsvHeader(std::ostream& out) {
     std::string header;
     appendCsvRecord(header, csvHeader());
@@ -63,6 +63,8 @@ void writeCsvHeader(std::ostream& out) {
 }
 
 }  // namespace
+
+std::string jsonText(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 std::string screenNumber(float value) {
     std::string text = formatNumber(value);
@@ -116,16 +118,46 @@ void writeTable(std::ostream& out, OutputFormat format, const std::vector<DecayR
         break;
     case OutputFormat::Json: {
         JsonArrayWriter writer{out};
-        for (const DecayRecord& row : rows) writeJsonElement(writer, jsonObject(row));
+        for (const DecayRecord& row : rows) writeJsonElement(writer, jsonText(jsonObject(row)));
         closeJsonArray(writer);
         break;
     }
     }
 }
 
-void writeJsonElement(JsonArrayWriter& writer, const Json& element) {
-    writer.out << (writer.empty ? "[\n" : ",\n") << jsonText(element);
+void writeJsonElement(JsonArrayWriter& writer, std::string_view element) {
+    writer.out << (writer.empty ? "[\n" : ",\n") << element;
     writer.empty = false;
 }
 
 void closeJsonArray(JsonArrayWriter& writer) { writer.out << (writer.empty ? "[]\n" : "\n]\n"); }
+
+DescriptorBuffer::DescriptorBuffer(int descriptor) : descriptor_(descriptor), buffer_(64 * 1024) {
+    setp(buffer_.data(), buffer_.data() + buffer_.size());
+}
+
+DescriptorBuffer::~DescriptorBuffer() { writeOut(); }
+
+bool DescriptorBuffer::writeOut() {
+    const char* at = pbase();
+    while (error_ == 0 && at < pptr()) {
+        const ssize_t count = ::write(descriptor_, at, static_cast<std::size_t>(pptr() - at));
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) {
+            error_ = count < 0 ? errno : EIO;
+            break;
+        }
+        wrote_ = true;
+        at += count;
+    }
+    setp(buffer_.data(), buffer_.data() + buffer_.size());
+    return error_ == 0;
+}
+
+DescriptorBuffer::int_type DescriptorBuffer::overflow(int_type c) {
+    if (!writeOut()) return traits_type::eof();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) sputc(traits_type::to_char_type(c));
+    return traits_type::not_eof(c);
+}
+
+int DescriptorBuffer::sync() { return writeOut() ? 0 : -1; }

@@ -4,7 +4,9 @@
 // shows.
 #include <array>
 #include <ostream>
+#include <streambuf>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sessionlog/sessionlog.h"
@@ -33,8 +35,35 @@ struct JsonArrayWriter {
     bool empty = true;
 };
 using Json = nlohmann::ordered_json;
-void writeJsonElement(JsonArrayWriter& writer, const Json& element);
+// The compact text of a JSON value; bytes that are not UTF-8 (a unit typed
+// in another code) become U+FFFD.
+std::string jsonText(const Json& json);
+void writeJsonElement(JsonArrayWriter& writer, std::string_view element);
 void closeJsonArray(JsonArrayWriter& writer);
+
+// The bytes of a stream written to a file descriptor by write(2). The first
+// write that fails is kept and nothing is written after it, so the stream
+// goes bad at once and stays so.
+class DescriptorBuffer : public std::streambuf {
+public:
+    explicit DescriptorBuffer(int descriptor);
+    ~DescriptorBuffer() override;
+    // The errno of the failed write, 0 while none has failed.
+    int error() const { return error_; }
+    // Whether any byte has been handed to the system.
+    bool wrote() const { return wrote_; }
+
+protected:
+    int_type overflow(int_type c) override;
+    int sync() override;
+
+private:
+    bool writeOut();
+    int descriptor_;
+    int error_ = 0;
+    bool wrote_ = false;
+    std::vector<char> buffer_;
+};
 
 // One calculation, or a table of them toward the last row's period: the
 // result screen's lines, a CSV header and records, or JSON (an array for a

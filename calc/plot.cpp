@@ -9,6 +9,7 @@
 #include "decay/decaylaw.h"
 #include "frontends/shared/consolefont.h"
 #include "frontends/snapshots/snapshots.h"
+#include "system/runerror.h"
 
 namespace {
 
@@ -174,7 +175,8 @@ void writeDecayPlot(const DecayRecord& result, const std::string& path) {
     drawDecayPlot(console, result);
     try {
         writeFramePng(console, path);
-    } catch (const std::runtime_error&) {
-        throw std::runtime_error("nuclivo calc: cannot write the plot " + path);
+    } catch (const RunError& error) {
+        throw std::runtime_error("nuclivo calc: cannot write the plot " +
+                                 (error.detail.empty() ? path + ": " + error.message : error.detail));
     }
 }

@@ -30,7 +30,8 @@ constexpr int InkColour = 8;    // dark grey: axes and labels
 
 // Draws the plot of `result` on a console with a font and no display.
 void drawDecayPlot(Console& console, const DecayRecord& result);
-// Draws it with the console font and writes it to `path`; throws
-// std::runtime_error, its message naming the program, when the font cannot
-// be read or the file not written.
+// Draws it with the console font and writes it to `path` as a save is
+// written, so a failed write leaves an existing file as it was; throws
+// std::runtime_error, its message naming the program, the file and the
+// reason, when the font cannot be read or the file not written.
 void writeDecayPlot(const DecayRecord& result, const std::string& path);

@@ -9,6 +9,8 @@
 #include "frontends/shared/cells.h"
 #include "frontends/shared/cp437.h"
 #include "frontends/snapshots/pngwriter.h"
+#include "system/files.h"
+#include "system/runerror.h"
 
 namespace {
 
@@ -16,11 +18,24 @@ constexpr int SnapshotRows = 43;
 
 std::string snapshotError(const std::string& path) { return "nuclivo: cannot write the snapshot " + path; }
 
+// As a save is written: the file takes its place whole or not at all.
+void replaceFile(const std::string& path, const std::string& bytes) {
+    TextFile* file = openReplacement(path);
+    try {
+        writeBytes(*file, bytes);
+        commitReplacement(file);
+    } catch (...) {
+        closeFile(file);
+        throw;
+    }
+}
+
 void writeSnapshotFile(const std::string& path, const std::string& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) throw std::runtime_error(snapshotError(path));
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (std::fclose(file) != 0 || !written) throw std::runtime_error(snapshotError(path));
+    try {
+        replaceFile(path, bytes);
+    } catch (const RunError&) {
+        throw std::runtime_error(snapshotError(path));
+    }
 }
 
 // --snapshots: a picture and a text of every screen that differs from the
@@ -88,7 +103,7 @@ private:
 void writeFramePng(const Console& console, const std::string& path) {
     std::vector<std::uint8_t> packed;
     packPixels(console, packed);
-    writeSnapshotFile(path, encodePng(packed, console.palette));
+    replaceFile(path, encodePng(packed, console.palette));
 }
 
 std::string frameText(const Console& console) {

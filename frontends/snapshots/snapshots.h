@@ -8,6 +8,7 @@
 #include "console/display.h"
 
 std::unique_ptr<Display> withSnapshots(std::unique_ptr<Display> inner, const std::string& directory);
-// The frame as 640 x 350 RGB, and as a paletted PNG file.
+// The frame as a paletted PNG file, written as a save is (a temporary file
+// renamed over `path` once whole); throws the file layer's RunError.
 void writeFramePng(const Console& console, const std::string& path);
 std::string frameText(const Console& console);  // 43 lines of 80 characters, UTF-8

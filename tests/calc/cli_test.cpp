@@ -61,10 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "--isotope: '32P' is no isotope: H, P, S, C, I or 3-H, 32-P, 35-S, 51-Cr, 125-I"},
         UsageCase{"HalfLifeRedo",
                   {"--half-life", "14,3", "--activity", "1", "--days", "1"},
-                  "--half-life: '14,3' cannot be read: Redo from start"},
+                  "--half-life: '14,3' is not a number"},
         UsageCase{"ActivityRedo",
                   {"--isotope", "p", "--activity", "abc", "--days", "1"},
-                  "--activity: 'abc' cannot be read: Redo from start"},
+                  "--activity: 'abc' is not a number"},
         UsageCase{"ActivityOverflow",
                   {"--isotope", "p", "--activity", "3.4028236E+38", "--days", "1"},
                   "--activity: '3.4028236E+38' cannot be read: Overflow"},
@@ -72,8 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--isotope", "p", "--activity=-5", "--days", "1"},
                   "--activity: '-5': an activity cannot be negative"},
         UsageCase{"DaysTypeMismatch", with(P, {"--days", "40000%"}), "--days: '40000%' cannot be read: Type mismatch"},
-        UsageCase{"EveryRedo", with(P, {"--days", "10", "--every", "1 2 x"}),
-                  "--every: '1 2 x' cannot be read: Redo from start"},
+        UsageCase{"EveryRedo", with(P, {"--days", "10", "--every", "1 2 x"}), "--every: '1 2 x' is not a number"},
         UsageCase{"EveryZero", with(P, {"--days", "10", "--every", "0"}), "--every: the step must be above 0"},
         UsageCase{"EveryNegative", with(P, {"--days", "10", "--every=-1"}), "--every: the step must be above 0"},
         UsageCase{"TooManyRows", with(P, {"--days", "1E4", "--every", "1E-3"}),
@@ -135,13 +134,35 @@ TEST(CalcOutput, ExactRemainingIsTheShortestTextOfTheSingleValue) {
               (std::vector<std::string>{"14.3", "100", "", "-1000", "1.119311E+23", "1.1193108e+23"}));
 }
 
-TEST(CalcOutput, NoResultIsAFailureWithoutOutput) {
-    const CalcRun run = calc({"--isotope", "p", "--activity", "0", "--days", "1"});
+struct NoResultCase {
+    const char* name;
+    Args arguments;
+    std::string message;
+};
+
+void PrintTo(const NoResultCase& c, std::ostream* out) { *out << c.name; }
+
+class CalcNoResult : public ::testing::TestWithParam<NoResultCase> {};
+
+TEST_P(CalcNoResult, IsAFailureWithoutOutputThatSaysWhy) {
+    const NoResultCase& c = GetParam();
+    const CalcRun run = calc(c.arguments);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output, "");
-    EXPECT_EQ(run.errors,
-              "nuclivo calc: no result: a step of the decay law leaves the single-precision range (at day 1)\n");
+    EXPECT_EQ(run.errors, "nuclivo calc: " + c.message + "\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, CalcNoResult,
+    ::testing::Values(
+        NoResultCase{
+            "NoActivity", {"--isotope", "p", "--activity", "0", "--days", "1"}, "no result: the activity is 0"},
+        NoResultCase{
+            "NoHalfLife", {"--half-life", "0", "--activity", "5", "--days", "1"}, "no result: the half-life is 0"},
+        NoResultCase{"Overflow",
+                     {"--isotope", "p", "--activity", "1E38", "--days=-100"},
+                     "no result: the decay law leaves the single-precision range (overflow) at day -100"}),
+    caseName);
 
 // The days of each table row, and the remaining activity the row shows,
 // which is the single calculation's for that day.

@@ -4,8 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <cerrno>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/casename.h"
@@ -19,7 +20,8 @@ struct ReadCase {
     std::string text;
     std::vector<Fields> records;
     std::vector<int> lines;    // where each record begins
-    std::string problem = "";  // of the last record
+    std::string problem = "";  // of the record at problemAt
+    int problemAt = -1;        // -1: the last
 };
 
 void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
@@ -28,48 +30,148 @@ class CsvReading : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(CsvReading, GivesTheRecordsAndWhereTheyBegin) {
     const ReadCase& c = GetParam();
-    std::istringstream in(c.text);
-    CsvReader reader{in};
+    CsvReader reader{textSource(c.text)};
     CsvRecord record;
     std::vector<Fields> records;
     std::vector<int> lines;
+    const std::size_t problemAt = c.problemAt < 0 ? c.records.size() - 1 : static_cast<std::size_t>(c.problemAt);
     while (readCsvRecord(reader, record)) {
+        EXPECT_EQ(record.problem, records.size() == problemAt ? c.problem : "") << "record " << records.size();
         records.push_back(record.fields);
         lines.push_back(record.line);
-        if (records.size() < c.records.size()) {
-            EXPECT_EQ(record.problem, "") << "record " << records.size();
-        }
     }
     EXPECT_EQ(records, c.records);
     EXPECT_EQ(lines, c.lines);
-    EXPECT_EQ(record.problem, c.problem);
+    EXPECT_EQ(reader.readError, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, CsvReading,
-    ::testing::Values(ReadCase{"LineFeeds", "a,b,c\nd,e,f\n", {{"a", "b", "c"}, {"d", "e", "f"}}, {1, 2}},
-                      ReadCase{"CarriageReturnLineFeeds", "a,b\r\nc,d\r\n", {{"a", "b"}, {"c", "d"}}, {1, 2}},
-                      ReadCase{"NoLastLineEnd", "a,b\nc", {{"a", "b"}, {"c"}}, {1, 2}},
-                      ReadCase{"EmptyFields", "a,,c\n,\n", {{"a", "", "c"}, {"", ""}}, {1, 2}},
-                      ReadCase{"BlankLine", "a\n\nb\n", {{"a"}, {""}, {"b"}}, {1, 2, 3}},
-                      ReadCase{"QuotedComma", "\"a,b\",c\n", {{"a,b", "c"}}, {1}},
-                      ReadCase{"DoubledQuotes", "\"say \"\"hi\"\"\",\"\"\n", {{"say \"hi\"", ""}}, {1}},
-                      ReadCase{"QuotedLineFeed", "\"two\nlines\",x\ny\n", {{"two\nlines", "x"}, {"y"}}, {1, 3}},
-                      ReadCase{
-                          "QuotedLineEndKeptWhole", "\"two\r\nlines\"\r\nz\r\n", {{"two\r\nlines"}, {"z"}}, {1, 3}},
-                      ReadCase{"CarriageReturnInsideAField", "a\rb,c\n", {{"a\rb", "c"}}, {1}},
-                      ReadCase{"QuoteInsideAnUnquotedField", "5\" vial,x\n", {{"5\" vial", "x"}}, {1}},
-                      ReadCase{"TextAfterTheClosingQuote",
-                               "ok\n\"ab\"c,d\n",
-                               {{"ok"}, {"abc", "d"}},
-                               {1, 2},
-                               "text after the closing quote of field 1"},
-                      ReadCase{"QuoteNeverClosed",
-                               "ok\n\"open,\nmore\n",
-                               {{"ok"}, {"open,\nmore"}},
-                               {1, 2},
-                               "a quoted field is not closed"}),
+    ::testing::Values(
+        ReadCase{"LineFeeds", "a,b,c\nd,e,f\n", {{"a", "b", "c"}, {"d", "e", "f"}}, {1, 2}},
+        ReadCase{"CarriageReturnLineFeeds", "a,b\r\nc,d\r\n", {{"a", "b"}, {"c", "d"}}, {1, 2}},
+        ReadCase{"NoLastLineEnd", "a,b\nc", {{"a", "b"}, {"c"}}, {1, 2}},
+        ReadCase{"EmptyFields", "a,,c\n,\n", {{"a", "", "c"}, {"", ""}}, {1, 2}},
+        ReadCase{"BlankLine", "a\n\nb\n", {{"a"}, {""}, {"b"}}, {1, 2, 3}},
+        ReadCase{"QuotedComma", "\"a,b\",c\n", {{"a,b", "c"}}, {1}},
+        ReadCase{"DoubledQuotes", "\"say \"\"hi\"\"\",\"\"\n", {{"say \"hi\"", ""}}, {1}},
+        ReadCase{"QuotedLineFeed", "\"two\nlines\",x\ny\n", {{"two\nlines", "x"}, {"y"}}, {1, 3}},
+        ReadCase{"QuotedLineEndKeptWhole", "\"two\r\nlines\"\r\nz\r\n", {{"two\r\nlines"}, {"z"}}, {1, 3}},
+        ReadCase{"CarriageReturnInsideAField", "a\rb,c\n", {{"a\rb", "c"}}, {1}},
+        ReadCase{"QuoteInsideAnUnquotedField", "5\" vial,x\n", {{"5\" vial", "x"}}, {1}},
+        ReadCase{"TextAfterTheClosingQuote",
+                 "ok\n\"ab\"c,d\n",
+                 {{"ok"}, {"abc", "d"}},
+                 {1, 2},
+                 "text after the closing quote of field 1"},
+        ReadCase{"QuoteNeverClosed",
+                 "ok\n\"open,\r\nmore,x\n",
+                 {{"ok"}, {"open,"}, {"more", "x"}},
+                 {1, 2, 3},
+                 "a quoted field is not closed",
+                 1},
+        ReadCase{
+            "QuoteNeverClosedOnTheLastLine", "ok\n\"open", {{"ok"}, {"open"}}, {1, 2}, "a quoted field is not closed"},
+        ReadCase{"ByteOrderMarkBeforeAQuote", "\xEF\xBB\xBF\"a\",b\n", {{"a", "b"}}, {1}},
+        ReadCase{"OldMacLineEnds", "a,b\r\"c\rd\",e\r\rf", {{"a", "b"}, {"c\rd", "e"}, {""}, {"f"}}, {1, 2, 4, 5}},
+        ReadCase{"LoneCarriageReturnBesideLineFeeds", "a\rb\nc\r\n", {{"a\rb"}, {"c"}}, {1, 2}}),
     caseName);
+
+struct Read {
+    std::vector<Fields> records;
+    std::vector<int> lines;
+    std::vector<std::string> problems;
+};
+
+Read readAll(CsvReader& reader) {
+    Read read;
+    CsvRecord record;
+    while (readCsvRecord(reader, record)) {
+        read.records.push_back(record.fields);
+        read.lines.push_back(record.line);
+        read.problems.push_back(record.problem);
+    }
+    return read;
+}
+
+Read readAll(const std::string& text) {
+    CsvReader reader{textSource(text)};
+    return readAll(reader);
+}
+
+// Rows "rN,N" from line `first` on, to more than a record's limit.
+std::string manyRows(int first, int& last) {
+    std::string rows;
+    for (last = first; rows.size() <= MaxRecordBytes; ++last) rows += "r" + std::to_string(last) + "," + "\n";
+    --last;
+    return rows;
+}
+
+TEST(CsvLimits, AStrayQuoteCostsItsOwnRecordAndTheRestAreRead) {
+    int last = 0;
+    const Read read = readAll("h\n\"stray,1\r\n" + manyRows(3, last));
+    ASSERT_EQ(read.records.size(), static_cast<std::size_t>(last));
+    EXPECT_EQ(read.records[1], (Fields{"stray,1"}));
+    EXPECT_EQ(read.problems[1], "a quoted field is not closed within 65536 bytes");
+    for (int line = 3; line <= last; ++line) {
+        const auto at = static_cast<std::size_t>(line - 1);
+        EXPECT_EQ(read.records[at], (Fields{"r" + std::to_string(line), ""})) << line;
+        EXPECT_EQ(read.lines[at], line);
+        EXPECT_EQ(read.problems[at], "") << line;
+    }
+}
+
+TEST(CsvLimits, ARecordPastTheLimitIsCutAndReadingGoesOnAtTheNextLine) {
+    const std::string huge(3 * MaxRecordBytes, 'x');
+    const Read read = readAll("h\n" + huge + ",y\nnext\n\"" + huge + "\nlast\n");
+    ASSERT_EQ(read.records.size(), 5u);
+    EXPECT_EQ(read.records[1], Fields{huge.substr(0, MaxRecordBytes)});
+    EXPECT_EQ(read.problems[1], "longer than 65536 bytes");
+    EXPECT_EQ(read.records[2], Fields{"next"});
+    EXPECT_EQ(read.problems[2], "");
+    // A quote that opens a line longer than the limit is passed over with it.
+    EXPECT_EQ(read.problems[3], "longer than 65536 bytes");
+    EXPECT_EQ(read.records[4], Fields{"last"});
+    EXPECT_EQ(read.lines, (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
+TEST(CsvLimits, ARecordUpToTheLimitIsReadWhole) {
+    const std::string field(MaxRecordBytes - 3, 'x');  // in quotes, with its line end: the limit
+    Read read = readAll("\"" + field + "\"\nnext\n");
+    EXPECT_EQ(read.records, (std::vector<Fields>{{field}, {"next"}}));
+    EXPECT_EQ(read.problems, (std::vector<std::string>{"", ""}));
+    read = readAll("\"" + field + "x\"\nnext\n");
+    EXPECT_EQ(read.problems, (std::vector<std::string>{"longer than 65536 bytes", ""}));
+    EXPECT_EQ(read.records[1], Fields{"next"});
+}
+
+// Chunks, then a read that fails with EIO.
+CsvSource failingAfter(std::vector<std::string> chunks) {
+    return [chunks, next = std::size_t{0}](char* buffer, std::size_t) mutable -> long {
+        if (next == chunks.size()) {
+            errno = EIO;
+            return -1;
+        }
+        const std::string& chunk = chunks[next++];
+        std::copy(chunk.begin(), chunk.end(), buffer);
+        return static_cast<long>(chunk.size());
+    };
+}
+
+TEST(CsvReadFailure, EndsTheRecordsWithTheReasonAndTheLineReached) {
+    for (const auto& [chunks, records, line] :
+         {std::tuple{std::vector<std::string>{"a\n", "b\n"}, std::vector<Fields>{{"a"}, {"b"}}, 3},
+          std::tuple{std::vector<std::string>{"a\n", "\"b\n", "c"}, std::vector<Fields>{{"a"}}, 2},
+          std::tuple{std::vector<std::string>{}, std::vector<Fields>{}, 1}}) {
+        CsvReader reader{failingAfter(chunks)};
+        const Read read = readAll(reader);
+        EXPECT_EQ(read.records, records);
+        EXPECT_EQ(reader.readError, EIO);
+        CsvRecord record;
+        EXPECT_FALSE(readCsvRecord(reader, record));
+        EXPECT_EQ(record.line, line);
+    }
+}
 
 struct WriteCase {
     const char* name;
@@ -87,8 +189,8 @@ TEST_P(CsvWriting, QuotesOnlyWhatMustBeQuoted) {
     appendCsvField(out, c.field);
     EXPECT_EQ(out, c.written);
     // And the reader gives the field back.
-    std::istringstream in(out + "\r\n");
-    CsvReader reader{in};
+    const std::string text = out + "\r\n";
+    CsvReader reader{textSource(text)};
     CsvRecord record;
     ASSERT_TRUE(readCsvRecord(reader, record));
     EXPECT_EQ(record.fields, Fields{c.field});

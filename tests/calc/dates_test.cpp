@@ -87,9 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TypedPair{"YearApart", "010190", "010191"}, TypedPair{"AcrossFebruary", "022892", "030192"},
                       TypedPair{"TheTwentyNinth", "022992", "030192"}, TypedPair{"YearEnd", "123190", "010191"},
                       TypedPair{"NoCenturyBetween", "123199", "010100"}, TypedPair{"MonthThirteen", "130190", "010191"},
-                      TypedPair{"DayFortyFive", "014590", "020190"}, TypedPair{"LettersReadAsZero", "ab0190", "020190"},
-                      TypedPair{"MonthBelowOne", "-10190", "010190"},
-                      TypedPair{"BlankInsideAPair", "010190", "01 290"}),
+                      TypedPair{"DayFortyFive", "014590", "020190"}),
     caseName);
 
 // Across a 29 February the forms part: the screen's February has 28 days.
@@ -105,7 +103,9 @@ TEST(DateForms, AreToldApartAndBlanksAroundArePassedOver) {
     EXPECT_EQ(readDate(" 022924\t")->form, DateForm::Typed);
     EXPECT_EQ(days(" 2024-01-01 ", "2024-01-02"), 1);
     for (const char* text : {"2023-02-29", "2024-02-30", "2024-13-01", "2024-00-10", "2024-1-01", "20240101",
-                             "2024/01/01", "+024-01-01", "01019", "0101900", ".%0190", "", "   "})
+                             "2024/01/01", "+024-01-01", "01019", "0101900", ".%0190", "", "   ",
+                             // The calendar prompt reads any six characters; a date here is six digits.
+                             "abcdef", "ab0190", "-10190", "01 290", "1/1/24", "0101+4", "01.190"})
         EXPECT_FALSE(readDate(text)) << text;
 }
 

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
-#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -29,11 +28,10 @@ struct InventoryOutput {
 };
 
 InventoryOutput decay(const std::string& csv, const char* on, OutputFormat format = OutputFormat::Csv) {
-    std::istringstream in(csv);
     std::ostringstream out, errors;
     const InventoryRun run{"stock.csv", on ? readDate(on) : std::nullopt, format};
     InventoryOutput result;
-    result.status = decayInventory(in, run, out, errors);
+    result.status = decayInventory(textSource(csv), run, out, errors);
     result.output = out.str();
     result.errors = errors.str();
     return result;
@@ -65,8 +63,7 @@ TEST(Inventory, KeepsEveryRowInItsPlaceAndNamesWhatIsWrong) {
         {"A1", "P", "", "100", "mCi", "2024-01-01", "fridge 2, shelf \"B\"", "14", "50.73582", "50.73582", ""},
         {"A2", "", "8.02", "1E3", "uCi", "2023-12-25", "", "21", "162.8716", "162.87161", ""},
         {"A3", "P", "", "", "mCi", "2024-01-01", "no activity", "", "", "", "activity is missing"},
-        {"A4", "P", "", "12abc", "mCi", "2024-01-01", "", "", "", "",
-         "activity: '12abc' cannot be read: Redo from start"},
+        {"A4", "P", "", "12abc", "mCi", "2024-01-01", "", "", "", "", "activity: '12abc' is not a number"},
         {"A5", "Q", "", "5", "mCi", "2024-01-01", "", "", "", "",
          "isotope: 'Q' is no isotope: H, P, S, C, I or 3-H, 32-P, 35-S, 51-Cr, 125-I"},
         {"A6", "P", "", "5", "mCi", "010124", "", "", "", "",
@@ -75,20 +72,18 @@ TEST(Inventory, KeepsEveryRowInItsPlaceAndNamesWhatIsWrong) {
         {"A8", "s", "", "37", "MBq, corrected", "2024-01-08", "two\nlines", "7", "35.00211", "35.002106", ""},
         {"A9", "P", "14.3", "1", "mCi", "2024-01-01", "", "", "", "", "both isotope and half_life_days are given"},
         {"A10", "p", "", "-2", "mCi", "2024-01-01", "", "", "", "", "activity: '-2': an activity cannot be negative"},
-        {"A11", "", "0", "2", "mCi", "2024-01-01", "", "", "", "",
-         "no result: a step of the decay law leaves the single-precision range"}};
+        {"A11", "", "0", "2", "mCi", "2024-01-01", "", "", "", "", "no result: the half-life is 0"}};
     EXPECT_EQ(csvRecords(result.output), expected);
-    EXPECT_EQ(
-        result.errors,
-        "nuclivo calc: stock.csv line 4: activity is missing\n"
-        "nuclivo calc: stock.csv line 5: activity: '12abc' cannot be read: Redo from start\n"
-        "nuclivo calc: stock.csv line 6: isotope: 'Q' is no isotope: H, P, S, C, I or 3-H, 32-P, 35-S, 51-Cr, "
-        "125-I\n"
-        "nuclivo calc: stock.csv line 7: reference_date: '010124' is not of the form of the date to decay to\n"
-        "nuclivo calc: stock.csv line 8: 4 fields where the header has 7\n"
-        "nuclivo calc: stock.csv line 12: both isotope and half_life_days are given\n"
-        "nuclivo calc: stock.csv line 13: activity: '-2': an activity cannot be negative\n"
-        "nuclivo calc: stock.csv line 14: no result: a step of the decay law leaves the single-precision range\n");
+    EXPECT_EQ(result.errors,
+              "nuclivo calc: stock.csv line 4: activity is missing\n"
+              "nuclivo calc: stock.csv line 5: activity: '12abc' is not a number\n"
+              "nuclivo calc: stock.csv line 6: isotope: 'Q' is no isotope: H, P, S, C, I or 3-H, 32-P, 35-S, 51-Cr, "
+              "125-I\n"
+              "nuclivo calc: stock.csv line 7: reference_date: '010124' is not of the form of the date to decay to\n"
+              "nuclivo calc: stock.csv line 8: 4 fields where the header has 7\n"
+              "nuclivo calc: stock.csv line 12: both isotope and half_life_days are given\n"
+              "nuclivo calc: stock.csv line 13: activity: '-2': an activity cannot be negative\n"
+              "nuclivo calc: stock.csv line 14: no result: the half-life is 0\n");
 }
 
 TEST(Inventory, WritesRecordsEndedByCarriageReturnLineFeedQuotedWhereNeeded) {
@@ -125,7 +120,7 @@ TEST(Inventory, WritesJsonObjectsWithTheColumnsAsTexts) {
     EXPECT_EQ(json[0]["remaining_exact"].get<float>(), 50.73582f);
     EXPECT_TRUE(json[0]["error"].is_null());
     EXPECT_TRUE(json[1]["remaining_exact"].is_null());
-    EXPECT_EQ(json[1]["error"], "activity: 'x' cannot be read: Redo from start");
+    EXPECT_EQ(json[1]["error"], "activity: 'x' is not a number");
     EXPECT_EQ(decay("isotope,activity,reference_date\n", "2024-01-15", OutputFormat::Json).output, "[]\n");
 }
 
@@ -168,33 +163,30 @@ TEST(Inventory, ByteOrderMarkIsNotPartOfTheFirstName) {
     EXPECT_EQ(csvRecords(result.output)[0][0], "isotope");
 }
 
-// Input that hands out one line at a time and notes, before each next line,
+// Input that hands out one line a read and notes, before each next line,
 // how much output there was.
-class LineByLine : public std::streambuf {
-public:
-    LineByLine(std::vector<std::string> lines, const std::ostringstream& out) : lines_(std::move(lines)), out_(out) {}
-    std::vector<std::size_t> outputSizes;
+struct LineByLine {
+    std::vector<std::string> lines;
+    const std::ostringstream& out;
+    std::vector<std::size_t> outputSizes{};
+    std::size_t next = 0;
 
-protected:
-    int_type underflow() override {
-        if (next_ == lines_.size()) return traits_type::eof();
-        outputSizes.push_back(out_.str().size());
-        std::string& line = lines_[next_++];
-        setg(line.data(), line.data(), line.data() + line.size());
-        return traits_type::to_int_type(line[0]);
+    CsvSource source() {
+        return [this](char* buffer, std::size_t size) -> long {
+            if (next == lines.size()) return 0;
+            outputSizes.push_back(out.str().size());
+            const std::string& line = lines[next++];
+            EXPECT_LE(line.size(), size);
+            std::copy(line.begin(), line.end(), buffer);
+            return static_cast<long>(line.size());
+        };
     }
-
-private:
-    std::vector<std::string> lines_;
-    std::size_t next_ = 0;
-    const std::ostringstream& out_;
 };
 
 TEST(Inventory, WritesEachRowBeforeReadingTheNext) {
     std::ostringstream out, errors;
-    LineByLine lines({"isotope,activity,reference_date\n", "P,100,2024-01-01\n", "P,200,2024-01-01\n"}, out);
-    std::istream in(&lines);
-    EXPECT_EQ(decayInventory(in, {"stock.csv", readDate("2024-01-15"), OutputFormat::Csv}, out, errors), 0);
+    LineByLine lines{{"isotope,activity,reference_date\n", "P,100,2024-01-01\n", "P,200,2024-01-01\n"}, out};
+    EXPECT_EQ(decayInventory(lines.source(), {"stock.csv", readDate("2024-01-15"), OutputFormat::Csv}, out, errors), 0);
     const Records records = csvRecords(out.str());
     ASSERT_EQ(records.size(), 3u);
     ASSERT_EQ(lines.outputSizes.size(), 3u);
@@ -211,7 +203,7 @@ TEST(InventoryFile, ThroughTheBinaryGivesStatusMessagesAndRows) {
     EXPECT_NE(run.errors.find("nuclivo calc: stock.csv line 8: 4 fields where the header has 7\n"), std::string::npos);
     const CalcRun missing = runCalcBinary(dir.path, {"--inventory", "none.csv"});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.errors, "nuclivo calc: cannot read none.csv\n");
+    EXPECT_EQ(missing.errors, "nuclivo calc: cannot read none.csv: No such file or directory\n");
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ TEST(DecayPlotFile, ThatCannotBeWrittenFails) {
     const CalcRun run = runCalcBinary(
         dir.path, {"--isotope", "p", "--activity", "1", "--days", "1", "--plot", "no/such/folder/decay.png"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.errors, "nuclivo calc: cannot write the plot no/such/folder/decay.png\n");
+    EXPECT_EQ(run.errors, "nuclivo calc: cannot write the plot no/such/folder/decay.png: No such file or directory\n");
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "tests/calc/runcalc.h"
 
-#include <sstream>
-
 CalcRun runCalcBinary(const std::string& directory, const std::vector<std::string>& arguments) {
     std::vector<std::string> command = {"calc"};
     command.insert(command.end(), arguments.begin(), arguments.end());
@@ -9,8 +7,7 @@ CalcRun runCalcBinary(const std::string& directory, const std::vector<std::strin
 }
 
 std::vector<std::vector<std::string>> csvRecords(const std::string& text) {
-    std::istringstream in(text);
-    CsvReader reader{in};
+    CsvReader reader{textSource(text)};
     CsvRecord record;
     std::vector<std::vector<std::string>> records;
     while (readCsvRecord(reader, record)) records.push_back(record.fields);
