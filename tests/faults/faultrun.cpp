@@ -52,6 +52,7 @@ using namespace std::chrono_literals;
         const rlimit limit{static_cast<rlim_t>(launch.memoryLimitBytes), static_cast<rlim_t>(launch.memoryLimitBytes)};
         if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
     }
+    for (const auto& setting : launch.environment) putenv(const_cast<char*>(setting.c_str()));
     std::vector<std::string> arguments = {NUCLIVO_BINARY, "--batch"};
     if (!launch.snapshotDirectory.empty()) {
         // Named from the program's directory, entered before the user

@@ -20,9 +20,10 @@ struct Launch {
     // Run in the namespace after the program, in `directory`, the program's
     // status kept: to copy out what a namespace's own file system holds.
     std::string namespaceTeardown;
-    int userId = -1;            // run as this user (and group of the same number); -1: as the test
-    std::string inputPath;      // standard input from this file instead of the keys' pipe
-    long memoryLimitBytes = 0;  // RLIMIT_AS, none when 0: a program that grows ends instead
+    int userId = -1;                       // run as this user (and group of the same number); -1: as the test
+    std::string inputPath;                 // standard input from this file instead of the keys' pipe
+    long memoryLimitBytes = 0;             // RLIMIT_AS, none when 0: a program that grows ends instead
+    std::vector<std::string> environment;  // NAME=value, set for the program
 };
 
 struct Finished {
@@ -43,6 +44,7 @@ public:
     // True once `count` snapshots contain `text` (within `timeoutMs`).
     bool waitForScreen(const std::string& text, int count = 1, int timeoutMs = 20000) const;
     void signal(int signalNumber) const;
+    pid_t pid() const { return pid_; }
     // Ends the input and waits for the program to end.
     Finished finish(int timeoutMs = 120000);
 

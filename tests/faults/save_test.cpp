@@ -22,9 +22,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The paths under `directory` named as a save's temporary copies are (NAME.txt-XXXXXX).
+// The paths under `directory` named as a save's temporary files are
+// (.NAME.txt.nuclivo-XXXXXX), or its copies of a target's old content.
 std::vector<std::string> temporaryCopies(const std::string& directory) {
-    static const std::regex pattern(".*\\.txt-[A-Za-z0-9]{6}");
+    static const std::regex pattern("\\.?.*\\.txt\\.nuclivo-(old-)?[A-Za-z0-9]{6}");
     std::vector<std::string> found;
     for (const auto& entry : fs::recursive_directory_iterator(directory))
         if (std::regex_match(entry.path().filename().string(), pattern))
@@ -83,6 +84,7 @@ TEST_P(SaveGoesThrough, ToTheFileMeantAndLeavesNoCopy) {
     ASSERT_TRUE(prepareDirectory(dir.path, c.prepare));
     Launch launch;
     launch.directory = dir.path;
+    launch.environment = {"XDG_STATE_HOME=" + dir.path + "/state"};
     if (c.byPermissions) launch.userId = unprivilegedUser({dir.path});
 
     const Finished run = runWithKeys(launch, "dp" + calculationKeys("abc") + "qs" + c.fileBase + "\rqq ");
@@ -112,12 +114,25 @@ INSTANTIATE_TEST_SUITE_P(
                     SavedCase{"ThroughALinkInADirectory",
                               "mkdir sub other && printf old >other/t.txt && ln -s ../other/t.txt sub/l.txt", "sub/l",
                               "other/t.txt", "sub/l.txt", "", false},
+                    // Only the temporary files of a.txt that no live run holds go; the
+                    // user's files of any name stay, even those that look like one.
                     SavedCase{"OverTheCopiesOfARunThatDied",
-                              "printf x >a.txt-Ab12Cd && printf y >a.txt-Zz9 && printf z >b.txt-Ab12Cd", "a", "a.txt",
-                              "", "a.txt-Zz9 b.txt-Ab12Cd", false},
+                              "printf x >.a.txt.nuclivo-Ab12Cd && printf y >.a.txt.nuclivo-Zz9 && "
+                              "printf z >.b.txt.nuclivo-Ab12Cd && echo keep >a.txt-backup && echo d >a.txt-241220 && "
+                              "echo w >a.txt-Ab12Cd && mkdir .a.txt.nuclivo-Dir123 && "
+                              "ln -s a.txt-backup .a.txt.nuclivo-Lnk123",
+                              "a", "a.txt", "",
+                              ".a.txt.nuclivo-Zz9 .b.txt.nuclivo-Ab12Cd a.txt-backup a.txt-241220 a.txt-Ab12Cd "
+                              ".a.txt.nuclivo-Dir123 .a.txt.nuclivo-Lnk123",
+                              false},
+                    // The old content's copy is kept in the state directory meanwhile.
                     SavedCase{"InPlaceWhereTheDirectoryTakesNoNewFile",
-                              "mkdir locked && printf old >locked/a.txt && chmod 555 locked", "locked/a",
-                              "locked/a.txt", "", "", true}),
+                              "mkdir locked state && printf old >locked/a.txt && chmod 555 locked", "locked/a",
+                              "locked/a.txt", "", "", true},
+                    // Every name of the file sees the new content.
+                    SavedCase{"InPlaceForAFileOfTwoNames",
+                              "printf 'old content, longer than the new one will be%01000d' 0 >a.txt && ln a.txt b.txt",
+                              "a", "b.txt", "", "a.txt", false}),
     caseName);
 
 }  // namespace
