@@ -115,7 +115,7 @@ web: setup-web
 	cmake -S . -B $(WEB)/native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUCLIVO_TESTS=OFF -DNUCLIVO_WINDOW=OFF >/dev/null
 	cmake --build $(WEB)/native -j $(JOBS) --target nuclivo_fontgen
 	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB) -DCMAKE_BUILD_TYPE=Release \
-	  -DNUCLIVO_FONTGEN=$(abspath $(WEB)/native/frontends/shared/nuclivo_fontgen) >/dev/null
+	  -DNUCLIVO_FONTGEN=$(abspath $(WEB)/native/tools/fontgen/nuclivo_fontgen) >/dev/null
 	$(EMSCRIPTEN_ENV) cmake --build $(WEB) -j $(JOBS)
 
 # The page in headless Chromium, against the native program's run of the same keys.

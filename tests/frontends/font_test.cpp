@@ -6,10 +6,10 @@
 
 #include "frontends/shared/consolefont.h"
 #include "frontends/shared/cp437.h"
-#include "frontends/shared/psffont.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testconsole.h"
+#include "tools/fontgen/psffont.h"
 
 namespace {
 

@@ -40,14 +40,18 @@ const std::map<std::string, std::set<std::string>>& layers() {
         {"calc", with({"sessionlog", "decay", "frontends/shared", "frontends/snapshots", "calc"})},
         {"main", with({"sessionlog", "help", "decay", "app", "frontends/shared", "frontends/snapshots",
                        "frontends/batch", "frontends/terminal", "frontends/window", "frontends/web", "calc"})},
+        // Build-time tools, on the layers whose work they do; nothing includes them.
+        {"tools/fontgen", with({"frontends/shared", "tools/fontgen"})},
+        {"tools/icon",
+         with({"sessionlog", "help", "decay", "app", "frontends/shared", "frontends/snapshots", "tools/icon"})},
     };
     return table;
 }
 
-// System headers that belong to one front end only.
+// System headers that belong to one front end (or tool) only.
 const std::map<std::string, std::string> ownedHeaders = {
     {"SDL", "frontends/window"},      {"termios.h", "frontends/terminal"}, {"sys/ioctl.h", "frontends/terminal"},
-    {"png.h", "frontends/snapshots"}, {"zlib.h", "frontends/shared"},      {"emscripten", "frontends/web"},
+    {"png.h", "frontends/snapshots"}, {"zlib.h", "tools/fontgen"},         {"emscripten", "frontends/web"},
 };
 
 // The layer folder a project path (relative to the root) is in, "" for none.
@@ -100,11 +104,15 @@ TEST(Layers, TheCheckFindsAnIncludeThatPointsUpOrSideways) {
     write("frontends/batch/batch.cpp", "#include \"frontends/terminal/terminal.h\"\n#include <SDL.h>\n");
     write("frontends/window/window.cpp", "#include <SDL.h>\n#include \"frontends/shared/cells.h\"\n");
     write("main/main.cpp", "#include \"app/program.h\"\n#include \"frontends/window/window.h\"\n");
+    write("main/icon.cpp", "#include \"tools/icon/icon.h\"\n");
+    write("tools/icon/icon.cpp", "#include \"app/title.h\"\n#include \"tools/fontgen/psffont.h\"\n#include <zlib.h>\n");
     std::vector<std::string> found = violations(root);
     std::sort(found.begin(), found.end());
     EXPECT_EQ(found, (std::vector<std::string>{"console/console.cpp: app/program.h", "decay/halflife.cpp: help/help.h",
                                                "frontends/batch/batch.cpp: <SDL.h>",
-                                               "frontends/batch/batch.cpp: frontends/terminal/terminal.h"}));
+                                               "frontends/batch/batch.cpp: frontends/terminal/terminal.h",
+                                               "main/icon.cpp: tools/icon/icon.h", "tools/icon/icon.cpp: <zlib.h>",
+                                               "tools/icon/icon.cpp: tools/fontgen/psffont.h"}));
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "frontends/shared/psffont.h"
+#include "tools/fontgen/psffont.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "frontends/shared/psffont.h"
+#include "tools/fontgen/psffont.h"
 
 #include <zlib.h>
 
