@@ -26,13 +26,14 @@ void blankNameRow(Console& console) { printLineAt(console, NameRow, LeftColumn, 
 
 // The name, and in `lastRow` the lowest row the prompt wrote on: an answer
 // it cannot read ("a,b") gets "Redo from start" and the prompt again below.
-std::string askFileBase(Console& console, int& lastRow) {
+// An empty name is asked again, unless `mayGiveUp`: then it is returned.
+std::string askFileBase(Console& console, int& lastRow, bool mayGiveUp) {
     for (;;) {
         blankNameRow(console);
         moveCursor(console, NameRow, LeftColumn);
         std::string fileBase = promptText(console, "Name of File ( extension will be .txt )");
         lastRow = std::max(lastRow, console.cursorRow - 1);
-        if (!fileBase.empty() && fileBase.size() <= 8) return fileBase;
+        if ((fileBase.empty() && mayGiveUp) || (!fileBase.empty() && fileBase.size() <= 8)) return fileBase;
     }
 }
 
@@ -77,16 +78,19 @@ void showFailure(Console& console, const RunError& error) {
 // A copy that cannot be made (a bad name, a missing directory, no
 // permission, a full disk) is reported on the screen and the name asked for
 // again; the log is reopened either way, so nothing of it is lost. Only a
-// failure of the log itself ends the program.
+// failure of the log itself ends the program. Once a copy has failed an
+// empty name gives up, back to the main menu: where no name can succeed
+// the dialogue would otherwise never end.
 void saveSession(Console& console, SessionLog& log) {
     clearScreen(console);
     setScreenMode(console);
     setColour(console, 9, 0);
     printLineAt(console, 10, LeftColumn, "            Save Curent Session To a Text File");
     blankNameRow(console);
-    for (;;) {
+    for (bool failed = false;; failed = true) {
         int lastRow = NameRow;
-        const std::string fileBase = askFileBase(console, lastRow);
+        const std::string fileBase = askFileBase(console, lastRow, failed);
+        if (fileBase.empty()) return;
         blankNameRow(console);
         // The rows the prompt wrote on below the name go whole, so that no
         // part of their messages is left.

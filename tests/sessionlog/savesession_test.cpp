@@ -235,6 +235,41 @@ INSTANTIATE_TEST_SUITE_P(Failures, SaveFailureTest,
                                                        },
                                                        "Path/File access error", true}));
 
+// Where no name can succeed the dialogue must have a way out: after a
+// failure an empty name goes back to the menu (before one it is asked again).
+struct GiveUpCase {
+    const char* name;
+    const char* keys;
+    bool needsPermissions;
+};
+
+void PrintTo(const GiveUpCase& c, std::ostream* out) { *out << c.name; }
+
+class SaveGiveUpTest : public SaveTest, public ::testing::WithParamInterface<GiveUpCase> {};
+
+TEST_P(SaveGiveUpTest, AnEmptyNameAfterAFailureReturnsToTheMenu) {
+    const GiveUpCase& c = GetParam();
+    if (c.needsPermissions && !runAsUnprivileged()) GTEST_SKIP() << "cannot give up root";
+    std::filesystem::create_directory("ro");
+    std::filesystem::permissions("ro", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    startLog(1);
+    const std::string logBytes = readFile("nuctemp.dat");
+    save(std::string(c.keys) + "m");
+    EXPECT_EQ(waitKey(console), "m");  // the key after the empty name is the menu's
+    EXPECT_EQ(trimmedRow(console, 30), "");
+    EXPECT_EQ(directoryEntries(), (std::vector<std::string>{"nuctemp.dat", "ro"}));
+    ASSERT_NE(log.file, nullptr);
+    addRecord(1);
+    EXPECT_EQ(readFile("nuctemp.dat").rfind(logBytes, 0), 0u);
+    EXPECT_EQ(lineCount(readFile("nuctemp.dat")), 13);
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, SaveGiveUpTest,
+                         ::testing::Values(GiveUpCase{"AfterABadName", "\ra.txt\r\r", false},
+                                           GiveUpCase{"AfterTwoFailures", "a.txt\rzz/q\r\r", false},
+                                           GiveUpCase{"WhereNoNameCanSucceed", "ro/q\rro/other\r\r", true}),
+                         caseName);
+
 TEST_F(SaveTest, AFullDiskLeavesTheOldFileAndTheLogAsTheyWere) {
     startLog(3);
     writeFile("full.txt", "old");
