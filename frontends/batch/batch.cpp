@@ -15,11 +15,6 @@
 
 namespace {
 
-// How far ahead of the program standard input is read, in keys: memory
-// stays the same however long the input is, and what is not read yet waits
-// in the pipe or file, so no key is lost.
-constexpr std::size_t ReadAhead = 4096;
-
 class BatchDisplay : public Display {
 public:
     void present(const Console&) override {}
@@ -49,9 +44,9 @@ private:
     // otherwise until the time is up (negative: no limit) or a stop is
     // requested.
     void readKeys(Console& console, int timeoutMs) {
-        while (!ended_ && console.keys.size() < ReadAhead && waitForInput(timeoutMs)) {
-            unsigned char buffer[ReadAhead];
-            const ssize_t count = read(STDIN_FILENO, buffer, ReadAhead - console.keys.size());
+        while (!ended_ && console.keys.size() < ReadAheadKeys && waitForInput(timeoutMs)) {
+            unsigned char buffer[ReadAheadKeys];
+            const ssize_t count = read(STDIN_FILENO, buffer, ReadAheadKeys - console.keys.size());
             if (count < 0 && errno == EINTR) continue;
             std::vector<Key> keys;
             if (count <= 0) {

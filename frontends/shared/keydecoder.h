@@ -5,11 +5,17 @@
 // UTF-8 to code page 437. The strings and sequences a terminal sends unasked
 // (OSC, DCS, APC, PM and SOS strings, CSI sequences no key sends, of any
 // length) give no key.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "console/keys.h"
+
+// How far ahead of the program a front end reads its bytes, in keys: memory
+// stays the same however long the input is, and what is not read yet waits
+// in the pipe, the file or the terminal, so no key is lost.
+constexpr std::size_t ReadAheadKeys = 4096;
 
 struct KeyDecoder {
     // Terminal use: ESC followed by a key (within the timeout) is Alt with it.
