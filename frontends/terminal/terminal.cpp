@@ -325,32 +325,44 @@ private:
         writeAll(renderConsoleFrame(screen_, frame_, changed, console));
     }
 
-    void takeBytes(const std::uint8_t* bytes, std::size_t count, Console& console) {
-        for (std::size_t i = 0; i < count; ++i) {
-            if (bytes[i] == CtrlC)
-                interrupt();
-            else
-                decodeByte(decoder_, bytes[i], held_);
-        }
-        if (decoderPending(decoder_)) escapeSince_ = Clock::now();
-        deliverKeys(console);
-    }
-
+    // Reads no more than the window has room for; a Ctrl+C is acted on as
+    // it is read, ahead of the keys before it.
     void readInput(Console& console) {
-        std::uint8_t buffer[4096];
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        std::uint8_t buffer[ReadAheadKeys];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, ReadAheadKeys - unread_.size());
         if (n > 0) {
-            takeBytes(buffer, static_cast<std::size_t>(n), console);
+            for (ssize_t i = 0; i < n; ++i) {
+                if (buffer[i] == CtrlC)
+                    interrupt();
+                else
+                    unread_.push_back(buffer[i]);
+            }
         } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
             endOfInput_ = true;
-            flushPendingKeys(console);
         }
+        decodeUnread(console);
+    }
+
+    // Decodes what was read as far as the keys' bound allows; once input
+    // has ended and all of it is decoded, what is pending too.
+    void decodeUnread(Console& console) {
+        std::size_t decoded = 0;
+        while (decoded < unread_.size() && held_.size() + console.keys.size() < ReadAheadKeys)
+            decodeByte(decoder_, unread_[decoded++], held_);
+        unread_.erase(unread_.begin(), unread_.begin() + static_cast<std::ptrdiff_t>(decoded));
+        if (decoded > 0 && decoderPending(decoder_)) escapeSince_ = Clock::now();
+        if (endOfInput_ && unread_.empty()) flushDecoder(decoder_, held_);
+        deliverKeys(console);
     }
 
     void flushPendingKeys(Console& console) {
         flushDecoder(decoder_, held_);
         deliverKeys(console);
     }
+
+    // Whether what is pending in the decoder is all there is of it: then the
+    // Esc timeout runs (from the last byte decoded), as for a lone ESC.
+    bool escapeWaiting() const { return decoderPending(decoder_) && unread_.empty(); }
 
     // Sleeps until `deadline` in poll(), taking keys and signals; with
     // `untilKey`, returns as soon as a key is queued.
@@ -360,10 +372,11 @@ private:
             // Once input has ended, a wait for a key would never end.
             const bool stop = breakRequested() || (untilKey && (!console.keys.empty() || endOfInput_));
             Clock::time_point wakeAt = stop ? now : deadline;
-            if (decoderPending(decoder_)) wakeAt = std::min(wakeAt, escapeSince_ + escapeTimeout_);
+            if (escapeWaiting()) wakeAt = std::min(wakeAt, escapeSince_ + escapeTimeout_);
             const timespec timeout = durationToTimespec(std::max(wakeAt - now, Clock::duration::zero()));
 
-            pollfd fds[2] = {{endOfInput_ ? -1 : STDIN_FILENO, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
+            const bool reading = !endOfInput_ && unread_.size() < ReadAheadKeys;
+            pollfd fds[2] = {{reading ? STDIN_FILENO : -1, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
             const int ready = ::ppoll(fds, 2, wakeAt == Clock::time_point::max() ? nullptr : &timeout, nullptr);
             if (ready > 0 && fds[1].revents) {
                 char drain[64];
@@ -373,18 +386,24 @@ private:
                 afterContinue(console);
             else if (resizePending)
                 afterResize(console);
-            deliverKeys(console);
+            decodeUnread(console);  // the program may have taken keys
             if (ready > 0 && fds[0].revents) readInput(console);
 
             const Clock::time_point after = Clock::now();
-            if (decoderPending(decoder_) && after - escapeSince_ >= escapeTimeout_) flushPendingKeys(console);
+            if (escapeWaiting() && after - escapeSince_ >= escapeTimeout_) flushPendingKeys(console);
             if (stop || breakRequested() || (untilKey && !console.keys.empty()) || after >= deadline) return;
         }
     }
 
     TerminalScreen screen_;
+    // Read ahead of the program only so far: decoded keys, held or queued,
+    // up to ReadAheadKeys; then the terminal is read on only as far again,
+    // into unread_, so that a Ctrl+C typed meanwhile is still seen. Past
+    // that it is not read until the program takes keys: the rest waits in
+    // the kernel's buffer, and memory stays the same however much is typed.
     KeyDecoder decoder_;
-    std::vector<Key> held_;  // decoded, not yet given to the program
+    std::vector<Key> held_;             // decoded, not yet given to the program
+    std::vector<std::uint8_t> unread_;  // read, not yet decoded
     const Clock::duration escapeTimeout_ = escapeTimeout();
     Clock::time_point escapeSince_{};
     bool endOfInput_ = false;
