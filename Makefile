@@ -29,7 +29,8 @@ EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
 .PHONY: all build run install test unit-tests sanitize fuzz bench format format-check clean setup-run setup-test setup-bench \
   setup-web web web-test
 FUZZ_SECONDS ?= 20
-FUZZERS = fuzz_keydecoder fuzz_numbers fuzz_filenames fuzz_lineeditor fuzz_program
+# One libFuzzer program per source, as tests/fuzzers/CMakeLists.txt builds them.
+FUZZERS = $(basename $(notdir $(wildcard tests/fuzzers/fuzz_*.cpp)))
 SOURCES = $(shell git ls-files '*.cpp' '*.h')
 CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUCLIVO_WERROR=$(WERROR)
 
