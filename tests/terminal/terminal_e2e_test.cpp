@@ -478,6 +478,38 @@ TEST_F(TerminalWithSlowEscape, ASplitSequenceIsStillItsKey) {
     ASSERT_TRUE(terminal.waitFor("=? 97", &screen)) << screen;
 }
 
+// What a terminal sends unasked (a colour query's replies, with either
+// ending, and a report longer than any key's sequence) types nothing into
+// a prompt and erases nothing of it.
+TEST_F(TerminalEndToEnd, TerminalRepliesLeaveAPromptAsItWas) {
+    ASSERT_NO_FATAL_FAILURE(walk({{"dp", nullptr, "Original Activity =?"}, {"99", nullptr, "=? 99"}}));
+    std::string replies = "\x1b]11;rgb:0000/0000/0000\x07\x1b]10;rgb:ffff/ffff/ffff\x1b\\\x1b[";
+    for (int i = 0; i < 30; ++i) replies += "1;";
+    replies += "1m";
+    std::string hex;
+    for (const char byte : replies) {
+        char digits[4];
+        std::snprintf(digits, sizeof digits, "%02x ", static_cast<unsigned char>(byte));
+        hex += digits;
+    }
+    tmux->keys("-H " + hex);
+    tmux->type("5");
+    ASSERT_TRUE(tmux->waitFor("=? 995", &screen)) << screen;
+    EXPECT_EQ(lineWith(screen, "Original Activity").find(";"), std::string::npos) << screen;
+}
+
+// A reply in pieces, each within the timeout of the one before and all of
+// them together longer: still passed over whole.
+TEST_F(TerminalWithSlowEscape, AReplyInPiecesIsPassedOverWhole) {
+    ASSERT_NO_FATAL_FAILURE(walk({{"dp", nullptr, "Original Activity =?"}, {"99", nullptr, "=? 99"}}));
+    for (const char* piece : {"1b 5d", "31 31", "3b 72", "67 62", "3a 30", "2f 30", "2f 30", "1b", "5c"}) {
+        tmux->keys(std::string("-H ") + piece);
+        std::this_thread::sleep_for(500ms);
+    }
+    tmux->type("5");
+    ASSERT_TRUE(tmux->waitFor("=? 995", &screen)) << screen;
+}
+
 // The letter under the insert mark stays readable: underlined.
 TEST_F(TerminalEndToEnd, TheInsertMarkUnderlinesItsLetter) {
     const TmuxTerminal& terminal = *tmux;
