@@ -1,6 +1,8 @@
 // The page's side of the web front end (web.cpp), run before the program:
 // the canvas, the key events, the waits, the beep, and the program's files,
 // which live in the browser's localStorage so that a reload keeps them.
+// One tab of the page at a time runs the program: the tabs share that
+// storage, and a start empties the scratch log.
 Module.nuclivo = (() => {
   const storagePrefix = 'nuclivo/';
   const canvas = document.getElementById('screen');
@@ -8,6 +10,12 @@ Module.nuclivo = (() => {
   const notes = document.getElementById('notes');
   const beepHz = 800;
   const beepSeconds = 0.2;
+  // Held by the tab that runs the program, from before it reads the stored
+  // files until the session ends or moves to another tab; the channel is how
+  // a tab that found it held asks for it.
+  const sessionLock = 'nuclivo-session';
+  const guarded = 'locks' in navigator && 'BroadcastChannel' in window;
+  const tabs = guarded ? new BroadcastChannel(sessionLock) : null;
 
   let started = false;
   let ended = false;
@@ -18,11 +26,14 @@ Module.nuclivo = (() => {
   const storedVersions = new Map(); // file name -> the version last stored
   let audio = null;
   let beepEnds = 0;
+  let releaseSession = () => {}; // ends this tab's hold of the lock
+  let takingOver = null; // this tab's request for the lock, while it waits
 
   const note = (...parts) => {
     const line = document.createElement('div');
     line.append(...parts);
     notes.append(line);
+    return line;
   };
 
   // Bytes as a string of characters 0 to 255, which localStorage keeps.
@@ -61,6 +72,7 @@ Module.nuclivo = (() => {
       const timer = milliseconds >= 0 ? setTimeout(() => waiting.resolve(), milliseconds) : null;
       waiting = {
         onAnyKey,
+        timer,
         resolve: () => {
           clearTimeout(timer);
           waiting = null;
@@ -87,11 +99,8 @@ Module.nuclivo = (() => {
     wake(meaning === 2);
   });
 
-  Module.preRun = Module.preRun || [];
-  Module.preRun.push(() => {
-    // The program's directory, with the files the last sessions left.
-    FS.mkdir('/session');
-    FS.chdir('/session');
+  // The program's directory gets the files the last sessions left.
+  const loadFiles = () => {
     try {
       storage = localStorage;
       for (let i = 0; i < storage.length; ++i) {
@@ -104,20 +113,114 @@ Module.nuclivo = (() => {
       storage = null;
       note('This browser keeps no files for the page: a reload loses the session log.');
     }
+  };
+
+  // Keys no longer reach the program, and another tab may start it.
+  const stop = (...parts) => {
+    ended = true;
+    note(...parts);
+    document.body.classList.add('ended');
+    releaseSession();
+  };
+
+  const sessionEnded = (failure) => {
+    if (ended) return; // an abort can follow the end, or itself
+    const again = document.createElement('a');
+    again.href = '';
+    again.textContent = 'Start a new session';
+    stop(failure ? `NUCLIVO stopped: ${failure}. ` : 'The session has ended. ', again);
+  };
+
+  // Stores what changed in the program's directory; a changed file but the
+  // scratch log is a save, and is downloaded.
+  const storeFiles = () => {
+    const files = programFiles();
+    files.forEach((version, name) => {
+      if (storedVersions.get(name) === version) return;
+      storedVersions.set(name, version);
+      const bytes = FS.readFile(name);
+      if (storage) {
+        try {
+          storage.setItem(storagePrefix + name, bytesToText(bytes));
+        } catch (error) {
+          note(`The browser's storage for the page is full: ${name} is not kept for a reload.`);
+        }
+      }
+      if (name === scratchLog) return;
+      const link = fileLink(name, bytes);
+      note('Saved ', link, ' (downloaded).');
+      link.click();
+    });
+    for (const name of [...storedVersions.keys()]) {
+      if (files.has(name)) continue;
+      storedVersions.delete(name);
+      if (storage) storage.removeItem(storagePrefix + name);
+    }
+  };
+
+  // Another tab takes the session over: this one stores its files and lets
+  // the lock go; the program's wait is dropped, so it never resumes to write.
+  const moveAway = () => {
+    storeFiles();
+    if (waiting) clearTimeout(waiting.timer);
+    waiting = null;
+    stop('The session moved to another tab.');
+  };
+
+  // The program starts once this tab holds the lock; its stored files are
+  // read only then, after the tab that held it has stored its own.
+  const hold = (lock) => {
+    if (!lock) {
+      offerTakeOver();
+      return undefined;
+    }
+    takingOver = null;
+    document.body.classList.remove('elsewhere');
+    const held = new Promise((resolve) => {
+      releaseSession = resolve;
+    });
+    loadFiles();
+    removeRunDependency(sessionLock);
+    return held;
+  };
+
+  const offerTakeOver = () => {
+    const button = document.createElement('button');
+    button.textContent = 'Use it here';
+    const offer = note('NUCLIVO is open in another tab. ', button);
+    document.body.classList.add('elsewhere');
+    button.addEventListener('click', () => {
+      offer.remove();
+      takingOver = new AbortController();
+      tabs.postMessage('take-over');
+      // Aborted when another tab asks after this one: that one gets it.
+      navigator.locks.request(sessionLock, { signal: takingOver.signal }, hold).catch(offerTakeOver);
+    });
+  };
+
+  if (tabs)
+    tabs.addEventListener('message', ({ data }) => {
+      if (data !== 'take-over') return;
+      if (takingOver) takingOver.abort();
+      else if (started && !ended) moveAway();
+    });
+
+  Module.preRun = Module.preRun || [];
+  Module.preRun.push(() => {
+    FS.mkdir('/session');
+    FS.chdir('/session');
+    if (!guarded) {
+      note('Other tabs of this page are not kept out here: opening one empties this tab\u2019s log.');
+      loadFiles();
+      return;
+    }
+    addRunDependency(sessionLock);
+    navigator.locks.request(sessionLock, { ifAvailable: true }, hold);
   });
   Module.onRuntimeInitialized = () => {
     started = true;
   };
 
-  const sessionEnded = (failure) => {
-    if (ended) return; // an abort can follow the end, or itself
-    ended = true;
-    const again = document.createElement('a');
-    again.href = '';
-    again.textContent = 'Start a new session';
-    note(failure ? `NUCLIVO stopped: ${failure}. ` : 'The session has ended. ', again);
-    document.body.classList.add('ended');
-  };
   // The runtime's own failure (the page could not load, say) ends the session too.
   Module.onAbort = (reason) => sessionEnded(`${reason}`);
 
@@ -151,32 +254,7 @@ Module.nuclivo = (() => {
       }
     },
 
-    // Stores what changed in the program's directory; a changed file but the
-    // scratch log is a save, and is downloaded.
-    storeFiles() {
-      const files = programFiles();
-      files.forEach((version, name) => {
-        if (storedVersions.get(name) === version) return;
-        storedVersions.set(name, version);
-        const bytes = FS.readFile(name);
-        if (storage) {
-          try {
-            storage.setItem(storagePrefix + name, bytesToText(bytes));
-          } catch (error) {
-            note(`The browser's storage for the page is full: ${name} is not kept for a reload.`);
-          }
-        }
-        if (name === scratchLog) return;
-        const link = fileLink(name, bytes);
-        note('Saved ', link, ' (downloaded).');
-        link.click();
-      });
-      for (const name of [...storedVersions.keys()]) {
-        if (files.has(name)) continue;
-        storedVersions.delete(name);
-        if (storage) storage.removeItem(storagePrefix + name);
-      }
-    },
+    storeFiles,
 
     offerPreviousLog(name) {
       scratchLog = name;

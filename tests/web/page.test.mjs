@@ -1,7 +1,8 @@
 // NUCLIVO in headless Chromium against the native program: a person types
 // two sessions on the page (a reload between them), and every screen waited
 // for, the downloaded save and the stored log are the native --batch run's
-// of the same keys, pixel for pixel and byte for byte.
+// of the same keys, pixel for pixel and byte for byte. A second tab leaves the
+// first one's session alone until it takes the session over.
 //
 //   node tests/web/page.test.mjs SITE_DIR NATIVE_NUCLIVO
 import { spawnSync } from 'node:child_process';
@@ -149,14 +150,34 @@ async function linkedFile(page, name) {
   return Buffer.from(bytes);
 }
 
-async function newSession(page, url) {
-  await page.goto(url);
-  await waitForScreen(page, 'the main menu', nativeRun([]));
+// Types the steps, and gives the keys the page left to the browser (the
+// page's own listener comes first: this one sees what it left).
+async function keysLeftToTheBrowser(page, steps) {
+  await page.evaluate(() => {
+    window.keysLeft = [];
+    addEventListener('keydown', (event) => event.defaultPrevented || window.keysLeft.push(event.key));
+  });
+  await type(page, steps);
+  return page.evaluate(() => window.keysLeft);
 }
 
-test('NUCLIVO in the browser is the native program, across a reload', async (t) => {
+// true when the page's notes say the text, else 'not yet'.
+const noteSays = (page, text) =>
+  page.evaluate((wanted) => document.getElementById('notes').textContent.includes(wanted) || 'not yet', text);
+
+async function waitForNote(page, text) {
+  await waitFor(`the page never said "${text}"`, () => noteSays(page, text));
+}
+
+// The scratch log as the page's storage keeps it (null: not kept).
+async function storedLog(page) {
+  const text = await page.evaluate(() => localStorage.getItem('nuclivo/nuctemp.dat'));
+  return text === null ? null : Buffer.from(text, 'latin1');
+}
+
+// A browser of its own profile, and the site's address.
+async function openBrowser(t, profile) {
   const server = await serve(site);
-  const url = `http://127.0.0.1:${server.address().port}/`;
   const asRoot = process.getuid?.() === 0;
   const browser = await puppeteer.launch({
     executablePath: chromium,
@@ -164,13 +185,23 @@ test('NUCLIVO in the browser is the native program, across a reload', async (t) 
     args: [
       ...(asRoot ? ['--no-sandbox'] : []),
       '--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', `--user-data-dir=${path.join(temporary, 'profile')}`,
+      '--disable-component-update', '--disable-sync', `--user-data-dir=${path.join(temporary, profile)}`,
     ],
   });
   t.after(async () => {
     await browser.close();
     server.close();
   });
+  return { browser, url: `http://127.0.0.1:${server.address().port}/` };
+}
+
+async function newSession(page, url) {
+  await page.goto(url);
+  await waitForScreen(page, 'the main menu', nativeRun([]));
+}
+
+test('NUCLIVO in the browser is the native program, across a reload', async (t) => {
+  const { browser, url } = await openBrowser(t, 'profile');
   const downloads = path.join(temporary, 'downloads');
   const cdp = await browser.target().createCDPSession();
   await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
@@ -189,14 +220,8 @@ test('NUCLIVO in the browser is the native program, across a reload', async (t) 
 
   await t.test('a calculation shows the native result', async () => {
     await newSession(page, url);
-    // The page's own listener comes first: this one sees what it left the browser.
-    await page.evaluate(() => {
-      window.keysLeftToTheBrowser = [];
-      addEventListener('keydown', (event) => event.defaultPrevented || window.keysLeftToTheBrowser.push(event.key));
-    });
-    await type(page, firstCalculation);
+    assert.deepEqual(await keysLeftToTheBrowser(page, firstCalculation), []);
     await waitForScreen(page, 'the result', nativeRun(firstCalculation));
-    assert.deepEqual(await page.evaluate(() => window.keysLeftToTheBrowser), []);
   });
 
   await t.test('a reload keeps the log of every record shown', async () => {
@@ -229,8 +254,7 @@ test('NUCLIVO in the browser is the native program, across a reload', async (t) 
     await type(page, quit);
     await waitForScreen(page, 'the thank-you screen', nativeRun(whole));
     await type(page, leave);
-    await waitFor('the page never said the session ended', () =>
-      page.evaluate(() => document.getElementById('notes').textContent.includes('The session has ended') || 'not yet'));
+    await waitForNote(page, 'The session has ended');
     await newSession(page, url);
     assert.deepEqual(await linkedFile(page, 'nuctemp.dat'), nativeRun(whole).file('nuctemp.dat'));
   });
@@ -243,8 +267,53 @@ test('NUCLIVO in the browser is the native program, across a reload', async (t) 
     // A key before the report's wait is dropped, as the program drops it.
     await waitFor('the session never ended', async () => {
       await page.keyboard.press('x');
-      return page.evaluate(() => document.getElementById('notes').textContent.includes('The session has ended') || 'not yet');
+      return noteSays(page, 'The session has ended');
     });
+  });
+
+  assert.deepEqual(problems, []);
+});
+
+test('a second tab leaves the first tab\u2019s session alone until it takes it over', async (t) => {
+  const { browser, url } = await openBrowser(t, 'tabs');
+  const first = await browser.newPage();
+  const second = await browser.newPage();
+  const problems = [];
+  for (const page of [first, second]) page.on('pageerror', (error) => problems.push(error.message));
+  const calculated = nativeRun(firstCalculation);
+  const logOfFirst = calculated.file('nuctemp.dat');
+
+  await t.test('the second tab does not start the program', async () => {
+    await first.bringToFront();
+    await newSession(first, url);
+    await type(first, firstCalculation);
+    await waitForScreen(first, 'the result', calculated);
+    assert.deepEqual(await storedLog(first), logOfFirst);
+    await second.bringToFront();
+    await second.goto(url);
+    await waitForNote(second, 'NUCLIVO is open in another tab');
+    assert.deepEqual(await storedLog(second), logOfFirst);
+  });
+
+  await t.test('taking over stops the first tab, its log stored, before the second starts', async () => {
+    // Queued before the second tab's own request, this holds the lock between
+    // the two sessions: what the storage has then is what the second reads.
+    await second.evaluate(() => {
+      navigator.locks.request('nuclivo-session', () => {
+        window.atHandOver = { log: localStorage.getItem('nuclivo/nuctemp.dat') };
+      });
+    });
+    await second.click('#notes button');
+    await waitFor('the lock never came between the tabs', () =>
+      second.evaluate(() => !!window.atHandOver || 'not yet'));
+    assert.deepEqual(Buffer.from(await second.evaluate(() => window.atHandOver.log ?? ''), 'latin1'), logOfFirst);
+    await waitForScreen(second, 'the main menu', nativeRun([]));
+    assert.deepEqual(await linkedFile(second, 'nuctemp.dat'), logOfFirst);
+    assert.deepEqual(await storedLog(second), nativeRun([]).file('nuctemp.dat'));
+
+    await waitForNote(first, 'The session moved to another tab');
+    await first.bringToFront();
+    assert.deepEqual(await keysLeftToTheBrowser(first, ['d']), ['d']);
   });
 
   assert.deepEqual(problems, []);
