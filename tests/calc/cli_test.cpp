@@ -93,6 +93,13 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--inventory", "stock.csv", "--activity", "1"},
                   "--activity excludes --inventory"},
         UsageCase{"OnAlone", with(P, {"--days", "1", "--on", "2024-01-01"}), "--on requires --inventory"},
+        UsageCase{"NotSixDigits", with(P, {"--from", "abcdef", "--to", "010124"}),
+                  "--from: 'abcdef' is no date (MMDDYY or YYYY-MM-DD)"},
+        UsageCase{"EmptyDays", with(P, {"--days", ""}), "--days: the value is empty"},
+        UsageCase{"EmptyInventory", {"--inventory", ""}, "--inventory: the value is empty"},
+        UsageCase{"EmptyPlot", with(P, {"--days", "1", "--plot", ""}), "--plot: the value is empty"},
+        UsageCase{"LongInputCut", with(P, {"--days", std::string(10000, '9')}),
+                  "--days: '" + std::string(40, '9') + "...' cannot be read: Overflow"},
         UsageCase{"UnknownOption", with(P, {"--days", "1", "--bogus"}),
                   "The following argument was not expected: --bogus"}),
     caseName);

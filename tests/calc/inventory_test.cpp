@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -163,6 +164,99 @@ TEST(Inventory, ByteOrderMarkIsNotPartOfTheFirstName) {
     EXPECT_EQ(csvRecords(result.output)[0][0], "isotope");
 }
 
+TEST(Inventory, ReadsAQuotedHeaderAfterAByteOrderMarkAndOldMacLineEnds) {
+    for (const std::string csv : {"\xEF\xBB\xBF\"isotope\",\"activity\",\"reference_date\"\r\nP,100,2024-01-01\r\n",
+                                  "isotope,activity,reference_date\rP,100,2024-01-01\r"}) {
+        const InventoryOutput result = decay(csv, "2024-01-15");
+        EXPECT_EQ(result.status, 0) << result.errors;
+        EXPECT_EQ(
+            csvRecords(result.output),
+            (Records{{"isotope", "activity", "reference_date", "decay_days", "remaining", "remaining_exact", "error"},
+                     {"P", "100", "2024-01-01", "14", "50.73582", "50.73582", ""}}));
+    }
+}
+
+TEST(Inventory, KeepsEveryColumnUnderANameOfItsOwn) {
+    const std::string csv =
+        "Note,remaining,isotope,note,error,Note,Note_2,activity,reference_date,decay_days\n"
+        "a,b,P,c,d,e,f,100,2024-01-01,g\n";
+    const std::vector<std::string> names{"Note",   "remaining_2", "isotope",  "note",           "error_2",
+                                         "Note_2", "Note_2_2",    "activity", "reference_date", "decay_days_2"};
+    const std::vector<std::string> values{"a", "b", "P", "c", "d", "e", "f", "100", "2024-01-01", "g"};
+    const Records records = csvRecords(decay(csv, "2024-01-15").output);
+    ASSERT_EQ(records.size(), 2u);
+    std::vector<std::string> header = names, row = values;
+    header.insert(header.end(), {"decay_days", "remaining", "remaining_exact", "error"});
+    row.insert(row.end(), {"14", "50.73582", "50.73582", ""});
+    EXPECT_EQ(records[0], header);
+    EXPECT_EQ(records[1], row);
+    const auto json = nlohmann::ordered_json::parse(decay(csv, "2024-01-15", OutputFormat::Json).output);
+    ASSERT_EQ(json.size(), 1u);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : json[0].items()) keys.push_back(key);
+    EXPECT_EQ(keys, header);
+    for (std::size_t column = 0; column < names.size(); ++column) EXPECT_EQ(json[0][names[column]], values[column]);
+    EXPECT_EQ(json[0]["decay_days"], 14);
+    EXPECT_TRUE(json[0]["error"].is_null());
+}
+
+TEST(Inventory, WritesAWideRowOfJsonWhole) {
+    // Wide enough that a key looked up among those before it would take
+    // seconds (200,000 columns took a minute); written key by key it takes
+    // a few milliseconds.
+    constexpr int Width = 20000;
+    std::string header = "isotope,activity,reference_date", row = "P,100,2024-01-01";
+    for (int column = 0; column < Width; ++column) {
+        header += ",c";  // one name throughout: c, c_2, c_3, ...
+        row += "," + std::to_string(column % 10);
+    }
+    const auto json = nlohmann::json::parse(decay(header + "\n" + row + "\n", "2024-01-15", OutputFormat::Json).output);
+    ASSERT_EQ(json.size(), 1u);
+    EXPECT_EQ(json[0].size(), static_cast<std::size_t>(Width + 3 + 4));
+    EXPECT_EQ(json[0]["c"], "0");
+    EXPECT_EQ(json[0]["c_2"], "1");
+    EXPECT_EQ(json[0]["c_12"], "1");
+    EXPECT_EQ(json[0]["c_" + std::to_string(Width)], "9");
+    EXPECT_EQ(json[0]["remaining"].get<double>(), 50.73582);
+}
+
+TEST(Inventory, RefusesDatesThatAreNotSixDigitsOrIso) {
+    const InventoryOutput result =
+        decay("isotope,activity,reference_date\nP,1,abcdef\nP,1,1/1/24\nP,1,2024-1-1\nP,1,010124\n", "010224");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.errors,
+              "nuclivo calc: stock.csv line 2: reference_date: 'abcdef' is no date (MMDDYY or YYYY-MM-DD)\n"
+              "nuclivo calc: stock.csv line 3: reference_date: '1/1/24' is no date (MMDDYY or YYYY-MM-DD)\n"
+              "nuclivo calc: stock.csv line 4: reference_date: '2024-1-1' is no date (MMDDYY or YYYY-MM-DD)\n");
+    EXPECT_EQ(csvRecords(result.output)[4][3], "1");
+}
+
+TEST(Inventory, EchoesALongValueCut) {
+    const InventoryOutput result =
+        decay("isotope,activity,reference_date\nP,x" + std::string(10000, '7') + ",2024-01-01\n", "2024-01-15");
+    EXPECT_EQ(result.errors,
+              "nuclivo calc: stock.csv line 2: activity: 'x" + std::string(39, '7') + "...' is not a number\n");
+}
+
+TEST(Inventory, AReadFailureEndsTheRowsWithTheLineAndTheReason) {
+    std::ostringstream out, errors;
+    const std::string rows = "isotope,activity,reference_date\nP,100,2024-01-01\nP,200,2024-01-01\n";
+    CsvSource source = [text = std::string_view(rows)](char* buffer, std::size_t) mutable -> long {
+        if (text.empty()) {
+            errno = EIO;
+            return -1;
+        }
+        const std::size_t line = text.find('\n') + 1;  // a line a read, then the failure
+        std::copy_n(text.begin(), line, buffer);
+        text.remove_prefix(line);
+        return static_cast<long>(line);
+    };
+    EXPECT_EQ(decayInventory(source, {"stock.csv", readDate("2024-01-15"), OutputFormat::Json}, out, errors), 1);
+    EXPECT_EQ(errors.str(), "nuclivo calc: stock.csv line 4: Input/output error\n");
+    EXPECT_EQ(out.str().find("]"), std::string::npos) << "no array closed as if every row were there";
+    EXPECT_NE(out.str().find("\"activity\":\"200\""), std::string::npos) << out.str();
+}
+
 // Input that hands out one line a read and notes, before each next line,
 // how much output there was.
 struct LineByLine {
@@ -204,6 +298,9 @@ TEST(InventoryFile, ThroughTheBinaryGivesStatusMessagesAndRows) {
     const CalcRun missing = runCalcBinary(dir.path, {"--inventory", "none.csv"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.errors, "nuclivo calc: cannot read none.csv: No such file or directory\n");
+    const CalcRun directory = runCalcBinary(dir.path, {"--inventory", "."});
+    EXPECT_EQ(directory.status, 1);
+    EXPECT_EQ(directory.errors, "nuclivo calc: cannot read .: Is a directory\n");
 }
 
 }  // namespace

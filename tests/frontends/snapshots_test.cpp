@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -284,6 +287,19 @@ TEST_F(Snapshots, WritesEachNewScreenOnceAndForwards) {
     EXPECT_EQ(readFile(nested + "/0002.txt"), readFile(nested + "/0003.txt"));  // same text, new colours
     EXPECT_NE(readFile(nested + "/0002.png"), readFile(nested + "/0003.png"));
     EXPECT_EQ(readFile(nested + "/0004.txt").substr(81, 7), "*Break*");
+}
+
+// Written as a save is: a FIFO where a snapshot goes is refused at once,
+// not waited on for a reader.
+TEST_F(Snapshots, ASpecialFileIsRefusedAtOnce) {
+    std::filesystem::create_directories(directory + "/snap");
+    ASSERT_EQ(mkfifo((directory + "/snap/0001.png").c_str(), 0644), 0);
+    const std::string command =
+        "cd '" + directory + "' && timeout 20 '" NUCLIVO_BINARY "' --batch --snapshots snap </dev/null >out 2>err";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "124: waiting for a reader";
+    EXPECT_EQ(readFile(directory + "/err"), "nuclivo: cannot write the snapshot snap/0001.png\n");
+    EXPECT_EQ(directoryEntries(directory + "/snap"), std::vector<std::string>{"0001.png"}) << "no temporary file left";
 }
 
 TEST_F(Snapshots, UnwritableDirectoryIsAClearError) {
