@@ -119,6 +119,7 @@ struct StartCase {
     const char* message;
     bool byPermissions;           // made by file modes, which root ignores
     const char* socketName = "";  // a socket made in the directory, none when empty
+    const char* detail = "";      // the line on standard error after "nuclivo: ", unchecked when empty
 };
 
 void PrintTo(const StartCase& c, std::ostream* out) { *out << c.name; }
@@ -145,6 +146,9 @@ TEST_P(CannotStartTheLog, ReportsAndTouchesNothing) {
     const Finished run = runWithKeys(launch, "dp" + calculationKeys("mCi") + "qq ");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find(std::string("\r\n") + c.message + ReportTail), std::string::npos) << run.output;
+    if (*c.detail) {
+        EXPECT_NE(run.output.find(std::string("nuclivo: ") + c.detail + "\n"), std::string::npos) << run.output;
+    }
     EXPECT_EQ(contents(dir), before);
     // The report comes before the title screen.
     EXPECT_EQ(contents(snapshots).size(), 2u);  // one picture and its text
@@ -159,9 +163,12 @@ INSTANTIATE_TEST_SUITE_P(
                     StartCase{"ReadOnlyLog", "printf 'old log\\r\\n' >nuctemp.dat && chmod 444 nuctemp.dat", "",
                               "Path/File access error", true},
                     // Special files: none may hold the start up (a FIFO without a reader blocked its open).
-                    StartCase{"NuctempIsAFifo", "mkfifo nuctemp.dat", "", "Path/File access error", false},
-                    StartCase{"NuctempIsADevice", "ln -s /dev/null nuctemp.dat", "", "Path/File access error", false},
-                    StartCase{"NuctempIsASocket", "", "", "Path/File access error", false, "nuctemp.dat"}),
+                    StartCase{"NuctempIsAFifo", "mkfifo nuctemp.dat", "", "Path/File access error", false, "",
+                              "nuctemp.dat: not a regular file (a FIFO)"},
+                    StartCase{"NuctempIsADevice", "ln -s /dev/null nuctemp.dat", "", "Path/File access error", false,
+                              "", "/dev/null: not a regular file (a character device)"},
+                    StartCase{"NuctempIsASocket", "", "", "Path/File access error", false, "nuctemp.dat",
+                              "nuctemp.dat: not a regular file (a socket)"}),
     caseName);
 
 struct SaveCase {
@@ -220,7 +227,11 @@ INSTANTIATE_TEST_SUITE_P(
                              "locked/a", "Path/File access error", true},
                     // Special files are not replaced, and a FIFO does not hold the save up.
                     SaveCase{"Fifo", "", "mkfifo fifo.txt", "fifo", "Path/File access error", false},
-                    SaveCase{"LinkToADevice", "", "ln -s /dev/null null.txt", "null", "Path/File access error", false}),
+                    SaveCase{"LinkToADevice", "", "ln -s /dev/null null.txt", "null", "Path/File access error", false},
+                    // The log itself, by any name: a copy over it would free it for another run.
+                    SaveCase{"LinkToTheLog", "", "ln -s nuctemp.dat log.txt", "log", "Path/File access error", false},
+                    SaveCase{"SecondNameOfTheLog", "", "printf x >nuctemp.dat && ln nuctemp.dat log.txt", "log",
+                             "Path/File access error", false}),
     caseName);
 
 }  // namespace

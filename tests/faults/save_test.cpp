@@ -1,22 +1,31 @@
 // Saving: nothing is left beside the target when the run dies during a
-// save; a symbolic link is saved through, to the file it names; a target
-// that may be written in a directory that takes no new file is rewritten
-// in place.
+// save, and the target is whole, old or new; a symbolic link is saved
+// through, to the file it names; a target that may be written in a
+// directory that takes no new file, or that has other names, is rewritten
+// in place with its old content kept until the new one is on the disk.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <random>
 #include <regex>
 #include <sstream>
+#include <thread>
 
+#include "sessionlog/savesession.h"
+#include "sessionlog/sessionlog.h"
 #include "tests/faults/faultrun.h"
 #include "tests/support/casename.h"
 #include "tests/support/logrecord.h"
 #include "tests/support/runbinary.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/tempdirtest.h"
+#include "tests/support/testconsole.h"
 
 namespace {
 
@@ -62,6 +71,125 @@ TEST(SaveKilled, LeavesNoTemporaryCopyBehind) {
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(readFile(dir.path + "/a.txt"), logHeader() + logRecord({.units = "def"}));
     EXPECT_EQ(temporaryCopies(dir.path), std::vector<std::string>{});
+}
+
+// Where a kill during an in-place save leaves the old content: the target
+// itself before any of the copy reaches it, its kept copy after.
+int killAtWrite = 0;
+
+void killAtTheCountedWrite(const TextFile& file) {
+    static int writes = 0;
+    if (file.name == "a.txt" && ++writes == killAtWrite) std::raise(SIGKILL);
+}
+
+TEST(SaveKilled, InPlaceKeepsTheOldContentWhole) {
+    for (const int write : {1, 60}) {
+        const TempDirectory dir;
+        const std::string old = "old content\r\n" + std::string(5000, 'o');
+        writeFile(dir.path + "/a.txt", old);
+        ASSERT_EQ(link((dir.path + "/a.txt").c_str(), (dir.path + "/b.txt").c_str()), 0);
+        killAtWrite = write;
+        ASSERT_EQ(runProgramInChild(dir.path, calculationsKeys(20) + "sa\r", killAtTheCountedWrite), 128 + SIGKILL);
+        const auto kept = temporaryCopies(dir.path);
+        if (write == 1) {
+            EXPECT_EQ(readFile(dir.path + "/a.txt"), old) << "killed at write " << write;
+        } else {
+            EXPECT_NE(readFile(dir.path + "/a.txt"), old) << "the kill came too late to test anything";
+        }
+        ASSERT_EQ(kept.size(), 1u) << "killed at write " << write;
+        EXPECT_EQ(readFile(dir.path + "/" + kept[0]), old) << "killed at write " << write;
+    }
+}
+
+// Random kills during saves of a large log, each in a process of its own
+// forked from a run with the log open; the target is always whole, and
+// what a kill leaves the next save removes.
+class SaveKilledAtRandom : public TempDirTest {
+protected:
+    static inline int notify = -1;  // written at the copy's first write
+    static void notifyAtTheFirstWrite(const TextFile& file) {
+        if (file.name == "big.txt" && notify >= 0) {
+            const char byte = 1;
+            (void)!write(notify, &byte, 1);
+            notify = -1;
+        }
+    }
+    void TearDown() override {
+        closeSessionLog(log);
+        closeAllFiles();
+        TempDirTest::TearDown();
+    }
+    void addRecord(int i) {
+        appendRecord(console, log,
+                     DecayRecord{14.3f, static_cast<float>(i + 1), "010194", 100.0f, "mCi", "123194", 1.0f});
+    }
+    // Saves in a child, killed `delay` after the copy's first write (never
+    // when negative); how long the save took from that write.
+    std::chrono::microseconds saveInChild(std::chrono::microseconds delay) {
+        int pipe[2];
+        EXPECT_EQ(pipe2(pipe, O_CLOEXEC), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            close(pipe[0]);
+            notify = pipe[1];
+            setWriteObserver(notifyAtTheFirstWrite);
+            typeKeys(console, "big\r");
+            try {
+                saveSession(console, log);
+            } catch (...) {
+                _exit(1);
+            }
+            _exit(0);
+        }
+        close(pipe[1]);
+        char byte;
+        EXPECT_EQ(read(pipe[0], &byte, 1), 1);
+        close(pipe[0]);
+        const auto started = std::chrono::steady_clock::now();
+        if (delay.count() >= 0) {
+            std::this_thread::sleep_for(delay);
+            kill(child, SIGKILL);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (delay.count() < 0) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    }
+    Console console = makeGraphicsConsole();
+    SessionLog log;
+};
+
+TEST_F(SaveKilledAtRandom, LeavesAWholeTargetAndNothingTheNextSaveKeeps) {
+    constexpr int Kills = 200;
+    openSessionLog(console, log);
+    for (int i = 0; i < 500; ++i) addRecord(i);
+    const auto duration = saveInChild(std::chrono::microseconds(-1));
+    std::string saved = readFile("big.txt");
+    ASSERT_EQ(saved, readFile("nuctemp.dat"));
+    std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<long> delays(0, duration.count() * 6 / 5);
+    int leftBehind = 0;
+    for (int kill = 0; kill < Kills; ++kill) {
+        addRecord(kill);  // each save's content differs from the one before
+        const std::string current = readFile("nuctemp.dat");
+        saveInChild(std::chrono::microseconds(delays(random)));
+        const std::string target = readFile("big.txt");
+        ASSERT_TRUE(target == saved || target == current)
+            << "a target of " << target.size() << " bytes after kill " << kill;
+        saved = target;
+        const auto names = directoryEntries();
+        leftBehind += names.size() > 2;
+        for (const auto& name : names)
+            ASSERT_TRUE(name == "nuctemp.dat" || name == "big.txt" || name.starts_with(".big.txt.nuclivo-")) << name;
+    }
+    std::cout << leftBehind << " of " << Kills << " kills left a temporary file (a save of " << duration.count()
+              << " us)\n";
+    typeKeys(console, "big\r");
+    saveSession(console, log);
+    EXPECT_EQ(readFile("big.txt"), readFile("nuctemp.dat"));
+    EXPECT_EQ(directoryEntries(), (std::vector<std::string>{"big.txt", "nuctemp.dat"}));
 }
 
 struct SavedCase {

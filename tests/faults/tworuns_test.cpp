@@ -41,6 +41,11 @@ TEST_P(SecondRun, IsRefusedAndLeavesTheFirstRunsLogAsItWas) {
     const Finished second = runWithKeys(launch, "dp" + calculationKeys("xyz") + "qq ");
     EXPECT_EQ(second.status, 1);
     EXPECT_NE(second.output.find("\r\nPermission denied" + ReportTail), std::string::npos) << second.output;
+    // Standard error names the run that holds the log.
+    EXPECT_NE(second.output.find("nuclivo: nuctemp.dat: in use by another NUCLIVO (process " +
+                                 std::to_string(first.pid()) + ") in this directory\n"),
+              std::string::npos)
+        << second.output;
     EXPECT_EQ(snapshotTexts(launch.snapshotDirectory).size(), 1u);  // the report, before the title
     EXPECT_EQ(readFile(dir.path + "/nuctemp.dat"), before);
 

@@ -5,7 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "system/files.h"
+#include "system/runerror.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/logrecord.h"
 #include "tests/support/tempdirtest.h"
@@ -114,6 +117,24 @@ TEST_F(SessionLogTest, ReopeningAppendsAfterTheLastByte) {
     ASSERT_GT(after.size(), before.size());
     EXPECT_EQ(after.substr(0, before.size()), before);
     EXPECT_EQ(after.substr(before.size()), logRecord(LoggedTypedPeriod));  // from column 1
+}
+
+// Another program put a file in the log's place while it was closed (a
+// save elsewhere): writing on into that file would leave it unclaimed.
+TEST_F(SessionLogTest, IsNotReopenedOnceAnotherFileHasTakenItsName) {
+    openSessionLog(console, log);
+    closeSessionLog(log);
+    writeFile("other.dat", "another program's");
+    ASSERT_EQ(rename("other.dat", "nuctemp.dat"), 0);
+    try {
+        reopenSessionLog(log);
+        ADD_FAILURE() << "reopened";
+    } catch (const RunError& error) {
+        EXPECT_EQ(error.number, 75);
+        EXPECT_EQ(error.detail.rfind("nuctemp.dat: replaced by another program", 0), 0u) << error.detail;
+    }
+    EXPECT_EQ(log.file, nullptr);
+    EXPECT_EQ(readFile("nuctemp.dat"), "another program's");
 }
 
 TEST_F(SessionLogTest, ARecordSurvivesTheProgramBeingKilled) {
