@@ -1,7 +1,9 @@
 // The terminal reads only so far ahead of the program: keys poured into a
 // terminal too small to show the program take no more memory than a few,
-// and a Ctrl+C typed behind them still ends the run. The real binary on a
-// pseudo-terminal the test holds the master side of.
+// and a Ctrl+C typed behind them still ends the run (the real binary on a
+// pseudo-terminal the test holds the master side of); keys typed faster
+// than the program takes them queue only so far, and none is lost (the
+// front end in this process).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
