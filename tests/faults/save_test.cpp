@@ -104,7 +104,7 @@ TEST(SaveKilled, InPlaceKeepsTheOldContentWhole) {
 // Random kills during saves of a large log, each in a process of its own
 // forked from a run with the log open; the target is always whole, and
 // what a kill leaves the next save removes.
-class SaveKilledAtRandom : public TempDirTest {
+class SaveKilledAtRandom : public TempDirTest, public testing::WithParamInterface<bool> {
 protected:
     static inline int notify = -1;  // written at the copy's first write
     static void notifyAtTheFirstWrite(const TextFile& file) {
@@ -161,7 +161,11 @@ protected:
     SessionLog log;
 };
 
-TEST_F(SaveKilledAtRandom, LeavesAWholeTargetAndNothingTheNextSaveKeeps) {
+// Over an existing target a kill may leave a temporary file, in the moment
+// between its naming and the rename; the next save removes it. A new
+// target is linked under its own name: no kill leaves anything else.
+TEST_P(SaveKilledAtRandom, LeavesAWholeTargetAndNothingTheNextSaveKeeps) {
+    const bool targetExists = GetParam();
     constexpr int Kills = 200;
     openSessionLog(console, log);
     for (int i = 0; i < 500; ++i) addRecord(i);
@@ -172,6 +176,10 @@ TEST_F(SaveKilledAtRandom, LeavesAWholeTargetAndNothingTheNextSaveKeeps) {
     std::uniform_int_distribution<long> delays(0, duration.count() * 6 / 5);
     int leftBehind = 0;
     for (int kill = 0; kill < Kills; ++kill) {
+        if (!targetExists) {
+            std::filesystem::remove("big.txt");
+            saved.clear();
+        }
         addRecord(kill);  // each save's content differs from the one before
         const std::string current = readFile("nuctemp.dat");
         saveInChild(std::chrono::microseconds(delays(random)));
@@ -179,10 +187,11 @@ TEST_F(SaveKilledAtRandom, LeavesAWholeTargetAndNothingTheNextSaveKeeps) {
         ASSERT_TRUE(target == saved || target == current)
             << "a target of " << target.size() << " bytes after kill " << kill;
         saved = target;
-        const auto names = directoryEntries();
-        leftBehind += names.size() > 2;
+        auto names = directoryEntries();
+        std::erase(names, "big.txt");
+        leftBehind += names.size() > 1;
         for (const auto& name : names)
-            ASSERT_TRUE(name == "nuctemp.dat" || name == "big.txt" || name.starts_with(".big.txt.nuclivo-")) << name;
+            ASSERT_TRUE(name == "nuctemp.dat" || (targetExists && name.starts_with(".big.txt.nuclivo-"))) << name;
     }
     std::cout << leftBehind << " of " << Kills << " kills left a temporary file (a save of " << duration.count()
               << " us)\n";
@@ -191,6 +200,9 @@ TEST_F(SaveKilledAtRandom, LeavesAWholeTargetAndNothingTheNextSaveKeeps) {
     EXPECT_EQ(readFile("big.txt"), readFile("nuctemp.dat"));
     EXPECT_EQ(directoryEntries(), (std::vector<std::string>{"big.txt", "nuctemp.dat"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Targets, SaveKilledAtRandom, testing::Values(true, false),
+                         [](const auto& testCase) { return testCase.param ? "OverAFile" : "ANewFile"; });
 
 struct SavedCase {
     const char* name;
