@@ -168,9 +168,11 @@ Module.nuclivo = (() => {
   };
 
   // The program starts once this tab holds the lock; its stored files are
-  // read only then, after the tab that held it has stored its own.
+  // read only then, after the tab that held it has stored its own. A request
+  // another tab's has overtaken gives the lock straight back: it can be
+  // granted just as it is aborted.
   const hold = (lock) => {
-    if (!lock) {
+    if (!lock || (takingOver && takingOver.signal.aborted)) {
       offerTakeOver();
       return undefined;
     }

@@ -175,6 +175,13 @@ async function storedLog(page) {
   return text === null ? null : Buffer.from(text, 'latin1');
 }
 
+// The page's button that takes the session over from another tab, pressed
+// as a person does, with the page in front.
+async function takeOver(page) {
+  await page.bringToFront();
+  await page.click('#notes button');
+}
+
 // A browser of its own profile, and the site's address.
 async function openBrowser(t, profile) {
   const server = await serve(site);
@@ -303,7 +310,7 @@ test('a second tab leaves the first tab\u2019s session alone until it takes it o
         window.atHandOver = { log: localStorage.getItem('nuclivo/nuctemp.dat') };
       });
     });
-    await second.click('#notes button');
+    await takeOver(second);
     await waitFor('the lock never came between the tabs', () =>
       second.evaluate(() => !!window.atHandOver || 'not yet'));
     assert.deepEqual(Buffer.from(await second.evaluate(() => window.atHandOver.log ?? ''), 'latin1'), logOfFirst);
@@ -314,6 +321,29 @@ test('a second tab leaves the first tab\u2019s session alone until it takes it o
     await waitForNote(first, 'The session moved to another tab');
     await first.bringToFront();
     assert.deepEqual(await keysLeftToTheBrowser(first, ['d']), ['d']);
+  });
+
+  await t.test('of two tabs that ask for the session, the later gets it', async () => {
+    const third = await browser.newPage();
+    third.on('pageerror', (error) => problems.push(error.message));
+    const offered = (page) => waitFor('the page offers no take-over', () =>
+      page.evaluate(() => !!document.querySelector('#notes button') || 'not yet'));
+    await first.goto(url);
+    await offered(first);
+    await third.goto(url);
+    await offered(third);
+    // Held here from the second tab's hand-over until both have asked.
+    await third.evaluate(() => {
+      navigator.locks.request('nuclivo-session', () => new Promise((resolve) => (window.letGo = resolve)));
+    });
+    await takeOver(first);
+    await waitForNote(second, 'The session moved to another tab');
+    await waitFor('the lock never came to the third tab', () => third.evaluate(() => !!window.letGo || 'not yet'));
+    await takeOver(third);
+    await offered(first);
+    await third.evaluate(() => window.letGo());
+    await waitForScreen(third, 'the main menu', nativeRun([]));
+    await offered(first);
   });
 
   assert.deepEqual(problems, []);
