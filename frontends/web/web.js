@@ -212,7 +212,7 @@ Module.nuclivo = (() => {
     FS.mkdir('/session');
     FS.chdir('/session');
     if (!guarded) {
-      note('Other tabs of this page are not kept out here: opening one empties this tab\u2019s log.');
+      note('Served without HTTPS, the page cannot keep its tabs apart: a second tab empties this one\u2019s log.');
       loadFiles();
       return;
     }

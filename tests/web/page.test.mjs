@@ -182,8 +182,9 @@ async function takeOver(page) {
   await page.click('#notes button');
 }
 
-// A browser of its own profile, and the site's address.
-async function openBrowser(t, profile) {
+// A browser of its own profile, and the site's address on 127.0.0.1, or on
+// `host` (which the browser resolves to it).
+async function openBrowser(t, profile, host = '127.0.0.1') {
   const server = await serve(site);
   const asRoot = process.getuid?.() === 0;
   const browser = await puppeteer.launch({
@@ -193,13 +194,14 @@ async function openBrowser(t, profile) {
       ...(asRoot ? ['--no-sandbox'] : []),
       '--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync', `--user-data-dir=${path.join(temporary, profile)}`,
+      ...(host === '127.0.0.1' ? [] : [`--host-resolver-rules=MAP ${host} 127.0.0.1`]),
     ],
   });
   t.after(async () => {
     await browser.close();
     server.close();
   });
-  return { browser, url: `http://127.0.0.1:${server.address().port}/` };
+  return { browser, url: `http://${host}:${server.address().port}/` };
 }
 
 async function newSession(page, url) {
@@ -346,5 +348,19 @@ test('a second tab leaves the first tab\u2019s session alone until it takes it o
     await offered(first);
   });
 
+  assert.deepEqual(problems, []);
+});
+
+// Web Locks are only for secure origins: plain HTTP from a host but this one
+// has none, and the page runs as it did before them.
+test('over plain HTTP from another host the page runs unguarded, and says so', async (t) => {
+  const { browser, url } = await openBrowser(t, 'insecure', 'nuclivo.test');
+  const page = await browser.newPage();
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(error.message));
+  await newSession(page, url);
+  assert.equal(await page.evaluate(() => isSecureContext), false);
+  await waitForNote(page, 'the page cannot keep its tabs apart');
+  assert.deepEqual(await storedLog(page), nativeRun([]).file('nuctemp.dat'));
   assert.deepEqual(problems, []);
 });
