@@ -88,8 +88,9 @@ DecayRecord calculate(float halfLifeDays, float startingActivity, const std::str
     return *result;
 }
 
-// Text, the plot, then the result: a plot that cannot be written leaves the
-// result written. 1 when standard output has failed, which the caller names.
+// The result, written out, then the plot: a plot that cannot be written
+// leaves the result. 1 when standard output has failed, which the caller
+// names.
 int runOne(const Options& options, std::ostream& out) {
     if (options.isotope.empty() == options.halfLife.empty()) throw UsageError("--isotope or --half-life is required");
     if (options.activity.empty()) throw UsageError("--activity is required");
