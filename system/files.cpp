@@ -218,10 +218,10 @@ int openRegular(const std::string& path, int flags, Step step) {
     while (descriptor < 0 && errno == EINTR);
     struct stat status {};
     if (descriptor < 0) {
-        // Refused for its kind: a FIFO without a reader, a socket, a directory.
+        // Refused for its kind: a FIFO without a reader, a socket. (A
+        // directory's EISDIR says so already.)
         const int error = errno;
-        if ((error == ENXIO || error == ENODEV || error == EISDIR) && ::stat(path.c_str(), &status) == 0 &&
-            !S_ISREG(status.st_mode))
+        if ((error == ENXIO || error == ENODEV) && ::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
             failNotRegular(path, status);
         fail(error, step, path);
     }
