@@ -292,7 +292,9 @@ protected:
         ASSERT_EQ(::seteuid(Nobody), 0);
     }
     void TearDown() override {
-        EXPECT_EQ(::seteuid(0), 0);
+        if (::getuid() == 0) {
+            EXPECT_EQ(::seteuid(0), 0);
+        }
         ::unsetenv("XDG_STATE_HOME");
         FileLayerTest::TearDown();
     }
