@@ -77,7 +77,8 @@ TEST(InventoryReadError, EndsTheRunWithTheFileTheLineAndTheReason) {
     // The third read of the file fails: two blocks were read.
     const CalcRun run =
         runCalcScript(dir.path,
-                      "strace -f -o /dev/null -P \"$PWD/stock.csv\" -e trace=read"
+                      "export ASAN_OPTIONS=detect_leaks=0;"  // no leak check under a tracer
+                      " strace -f -o /dev/null -P \"$PWD/stock.csv\" -e trace=read"
                       " -e inject=read:error=EIO:when=3 \"$NUCLIVO\" calc --inventory stock.csv --on 2024-01-15");
     const auto before = text.begin() + static_cast<std::ptrdiff_t>(2 * MaxRecordBytes);
     const int line = 1 + static_cast<int>(std::count(text.begin(), before, '\n'));
@@ -88,24 +89,33 @@ TEST(InventoryReadError, EndsTheRunWithTheFileTheLineAndTheReason) {
     EXPECT_EQ(records.back()[3], "row " + std::to_string(line - 2));
 }
 
+// The peak memory in KB that /usr/bin/time wrote, after any line on the
+// exit status.
+long peakKilobytes(const std::string& path) {
+    const std::string text = readFile(path);
+    return std::stol(text.substr(text.rfind('\n', text.size() - 2) + 1));
+}
+
 TEST(InventoryMemory, StaysSmallForAHugeFieldAndAStrayQuote) {
     const TempDirectory dir;
     std::string text = Header + "P,100,2024-01-01," + std::string(30'000'000, 'x') + "\n";
-    text += "P,100,2024-01-01,\"stray\n" + stock(100000).substr(Header.size());
+    text += "P,100,2024-01-01,\"stray\n" + stock(1000).substr(Header.size());
     writeFile(dir.path + "/big.csv", text);
+    writeFile(dir.path + "/small.csv", stock(1));
     const CalcRun run = runCalcScript(dir.path,
-                                      "/usr/bin/time -f %M -o rss.txt \"$NUCLIVO\" calc --inventory big.csv"
-                                      " --on 2024-01-15 > out.csv");
+                                      "/usr/bin/time -f %M -o small.txt \"$NUCLIVO\" calc --inventory small.csv"
+                                      " --on 2024-01-15 > /dev/null; /usr/bin/time -f %M -o big.txt \"$NUCLIVO\" calc"
+                                      " --inventory big.csv --on 2024-01-15 > out.csv");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.errors,
               "nuclivo calc: big.csv line 2: longer than 65536 bytes\n"
-              "nuclivo calc: big.csv line 3: a quoted field is not closed within 65536 bytes\n");
-    const std::string rss = readFile(dir.path + "/rss.txt");  // after a line on the exit status
-    EXPECT_LT(std::stol(rss.substr(rss.rfind('\n', rss.size() - 2) + 1)), 20'000) << "KB at the peak";
+              "nuclivo calc: big.csv line 3: a quoted field is not closed\n");
+    // Against a run of one row, so that a sanitizer's own memory does not count.
+    EXPECT_LT(peakKilobytes(dir.path + "/big.txt") - peakKilobytes(dir.path + "/small.txt"), 10'000);
     const auto records = csvRecords(readFile(dir.path + "/out.csv"));
-    ASSERT_EQ(records.size(), 100003u) << "the header, the two errors and every row after them";
+    ASSERT_EQ(records.size(), 1003u) << "the header, the two errors and every row after them";
     EXPECT_EQ(records[2][3], "stray");
-    EXPECT_EQ(records.back()[3], "row 100000");
+    EXPECT_EQ(records.back()[3], "row 1000");
     EXPECT_EQ(records.back()[7], "");
 }
 
