@@ -552,10 +552,11 @@ TextFile* openForAppend(const std::string& name) { return openFile(name, O_WRONL
 
 TextFile* openForInput(const std::string& name) { return openFile(name, O_RDONLY, Step::Read); }
 
-TextFile* openReplacement(const std::string& name) {
-    checkFileName(name);
+namespace {
+
+TextFile* openReplacementOf(const std::string& name, const std::string& path) {
     TextFile replacing;
-    replacing.target = linkTarget(systemPath(name));
+    replacing.target = linkTarget(path);
     // An existing target must allow writing, as it would for a plain create:
     // a read-only file, a directory or a special file of that name is refused.
     struct stat status {};
@@ -585,6 +586,15 @@ TextFile* openReplacement(const std::string& name) {
     file.keptCopy = std::move(replacing.keptCopy);
     return &file;
 }
+
+}  // namespace
+
+TextFile* openReplacement(const std::string& name) {
+    checkFileName(name);
+    return openReplacementOf(name, systemPath(name));
+}
+
+TextFile* openPathReplacement(const std::string& path) { return openReplacementOf(path, path); }
 
 void commitReplacement(TextFile*& file) {
     try {

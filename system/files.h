@@ -72,6 +72,9 @@ TextFile* openForAppend(const std::string& name);
 // owner (the rule of protected_symlinks); another is RunError 75. That
 // holds for every name the file layer opens.
 TextFile* openReplacement(const std::string& name);
+// openReplacement for a path of the system's, as a command line gives one:
+// no name rules, and a backslash is part of a name.
+TextFile* openPathReplacement(const std::string& path);
 // Writes everything out, syncs it and puts the replacement in its target's
 // place, then syncs the directory; on a failure the temporary file is
 // removed. `file` becomes null either way.

@@ -26,11 +26,29 @@ TEST(RoadOut, ASnapshotThatCannotBeWrittenClosesTheLogAndFailsWithAMessage) {
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_NE(readFile(dir + "/err").find("cannot write the snapshot"), std::string::npos) << readFile(dir + "/err");
+    EXPECT_NE(readFile(dir + "/err").find("cannot write the snapshot snap/0009.png: "), std::string::npos)
+        << readFile(dir + "/err");
+    EXPECT_NE(readFile(dir + "/err").find("Is a directory"), std::string::npos) << "the reason";
     EXPECT_NE(readFile(dir + "/snap/0008.txt").find("Activity remaining 99.78123 mCi"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir + "/snap/0010.txt"));  // nothing ran on after the failure
     const std::string log = readFile(dir + "/nuctemp.dat");
     EXPECT_NE(log.find("Remaining activity:"), std::string::npos) << log;
+}
+
+// A path given on the command line is the system's, dots, commas and all:
+// the save dialogue's name rules are not its own.
+TEST(RoadOut, PathsFromTheCommandLineAreTakenAsTheyAre) {
+    const TempDirectory temporary;
+    const std::string& dir = temporary.path;
+    const std::string command = "cd '" + dir +
+                                "' && printf 'q ' | '" NUCLIVO_BINARY
+                                "' --batch --snapshots 'snap v1.2,+=' >out 2>err && '" NUCLIVO_BINARY
+                                "' calc --isotope p --activity 100 --days 5 --plot 'decay.v2;a.png' >>out 2>>err";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << readFile(dir + "/err");
+    EXPECT_TRUE(std::filesystem::exists(dir + "/snap v1.2,+=/0001.png"));
+    EXPECT_TRUE(std::filesystem::exists(dir + "/decay.v2;a.png"));
 }
 
 }  // namespace
