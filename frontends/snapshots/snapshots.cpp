@@ -20,7 +20,7 @@ std::string snapshotError(const std::string& path) { return "nuclivo: cannot wri
 
 // As a save is written: the file takes its place whole or not at all.
 void replaceFile(const std::string& path, const std::string& bytes) {
-    TextFile* file = openReplacement(path);
+    TextFile* file = openPathReplacement(path);
     try {
         writeBytes(*file, bytes);
         commitReplacement(file);
@@ -33,8 +33,8 @@ void replaceFile(const std::string& path, const std::string& bytes) {
 void writeSnapshotFile(const std::string& path, const std::string& bytes) {
     try {
         replaceFile(path, bytes);
-    } catch (const RunError&) {
-        throw std::runtime_error(snapshotError(path));
+    } catch (const RunError& error) {
+        throw std::runtime_error(snapshotError(path) + ": " + (error.detail.empty() ? error.message : error.detail));
     }
 }
 
