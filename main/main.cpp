@@ -33,8 +33,24 @@ const char* const Usage =
     "  --terminal       show the program in this terminal (at least 80 x 43)\n"
     "  --batch          no display: keystrokes are read from standard input\n"
     "  --snapshots DIR  write DIR/0001.png and 0001.txt, ... for every new screen\n"
-    "  --help           show this text\n"
-    "  --version        show the version\n";
+    "  -h, --help       show this text\n"
+    "  --version        show the version and the licence\n";
+
+const char* const Version =
+    "NUCLIVO 1.0\n"
+    "Copyright (C) 2026 The NUCLIVO authors\n"
+    "License MIT: <https://opensource.org/licenses/MIT>\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n"
+    "The built-in console font is from Debian's console-setup-linux " NUCLIVO_FONT_PACKAGE_VERSION
+    ", in the public domain.\n";
+
+// A usage error: what was wrong and where to read more, not the whole help,
+// which would scroll the problem out of sight.
+int usageError(const std::string& problem) {
+    std::fprintf(stderr, "nuclivo: %s\nTry 'nuclivo --help' for more information.\n", problem.c_str());
+    return 2;
+}
 
 enum class FrontEnd { Automatic, Window, Terminal, Batch };
 
@@ -127,29 +143,23 @@ int main(int argc, char** argv) {
     std::string snapshotDirectory;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
-        if (option == "--help") {
+        if (option == "--help" || option == "-h") {
             std::fputs(Usage, stdout);
             return 0;
         } else if (option == "--version") {
-            std::puts("NUCLIVO 1.0");
+            std::fputs(Version, stdout);
             return 0;
         } else if (const auto chosen = frontEndOption(option)) {
-            if (frontEnd != FrontEnd::Automatic && frontEnd != *chosen) {
-                std::fprintf(stderr, "nuclivo: %s and %s: only one front end can show the program\n%s",
-                             frontEndOptionName, option.c_str(), Usage);
-                return 2;
-            }
+            if (frontEnd != FrontEnd::Automatic && frontEnd != *chosen)
+                return usageError(std::string(frontEndOptionName) + " and " + option +
+                                  ": only one front end can show the program");
             frontEnd = *chosen;
             frontEndOptionName = argv[i];
         } else if (option == "--snapshots") {
-            if (i + 1 == argc) {
-                std::fprintf(stderr, "nuclivo: --snapshots needs a directory\n%s", Usage);
-                return 2;
-            }
+            if (i + 1 == argc) return usageError("--snapshots needs a directory");
             snapshotDirectory = argv[++i];
         } else {
-            std::fprintf(stderr, "nuclivo: unknown option '%s'\n%s", option.c_str(), Usage);
-            return 2;
+            return usageError("unknown option '" + option + "'");
         }
     }
 
