@@ -12,7 +12,12 @@ RUN_PACKAGES = cmake g++ make pkg-config libpng-dev zlib1g-dev libsdl2-dev conso
 # What the tests need besides: GoogleTest and Benchmark, the terminal and
 # window end-to-end tools, clang for the sanitizers and fuzzers, clang-format.
 TEST_PACKAGES = libgtest-dev libgmock-dev libbenchmark-dev tmux xvfb xdotool x11-apps \
-  clang libclang-rt-14-dev clang-format time
+  clang libclang-rt-14-dev clang-format time appstream desktop-file-utils bash-completion
+
+# What make deb needs besides (debian/control's Build-Depends are the run
+# packages above), and lintian for its test (make test installs them too).
+DEB_PACKAGES = debhelper devscripts dpkg-dev fakeroot lintian
+DEB = build-deb
 
 # What make bench needs besides: counters of instructions (perf where the
 # machine lets it count, valgrind otherwise).
@@ -27,7 +32,7 @@ WEB = build-web
 EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
 
 .PHONY: all build run install test unit-tests sanitize fuzz bench format format-check clean setup-run setup-test setup-bench \
-  setup-web web web-test
+  setup-web web web-test setup-deb deb deb-test
 FUZZ_SECONDS ?= 20
 # One libFuzzer program per source, as tests/fuzzers/CMakeLists.txt builds them.
 FUZZERS = $(basename $(notdir $(wildcard tests/fuzzers/fuzz_*.cpp)))
@@ -57,10 +62,13 @@ setup-run:
 	$(call install,$(RUN_PACKAGES))
 
 setup-test:
-	$(call install,$(RUN_PACKAGES) $(TEST_PACKAGES))
+	$(call install,$(RUN_PACKAGES) $(TEST_PACKAGES) $(DEB_PACKAGES))
 
 setup-bench:
 	$(call install,$(RUN_PACKAGES) $(TEST_PACKAGES) $(BENCH_PACKAGES))
+
+setup-deb:
+	$(call install,$(RUN_PACKAGES) $(DEB_PACKAGES))
 
 setup-web:
 	$(call install,$(RUN_PACKAGES) $(filter-out $(if $(shell command -v npm),nodejs npm),$(WEB_PACKAGES)))
@@ -81,10 +89,26 @@ install: setup-run
 	cmake --build $(BUILD) -j $(JOBS) --target nuclivo nuclivo_icon_png
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
 
+# The Debian package, $(DEB)/nuclivo_*.deb: built from a copy of the tree's
+# files in $(DEB)/nuclivo, since dpkg-buildpackage writes into the parent of
+# the tree it builds and cleans the tree first.
+deb: setup-deb
+	rm -rf $(DEB)
+	mkdir -p $(DEB)/nuclivo
+	git ls-files -z --cached --others --exclude-standard | \
+	  xargs -0 sh -c 'for f; do [ ! -e "$$f" ] || cp -P --parents "$$f" "$$0" || exit 255; done' $(DEB)/nuclivo
+	cd $(DEB)/nuclivo && DEB_BUILD_OPTIONS=parallel=$(JOBS) dpkg-buildpackage -us -uc -b
+
+# The package: lintian's checks, then the program run from its files.
+deb-test: setup-test deb
+	lintian --fail-on error,warning --info $(DEB)/nuclivo_*.deb
+	tests/install/deb_test.sh $(DEB)/nuclivo_*.deb "$(RUN_PACKAGES)"
+
 # Every test: the format check, the unit and end-to-end tests (the layer
 # check among them), again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# each fuzz target for a bounded time, then the web page in headless Chromium.
-test: format-check unit-tests sanitize fuzz web-test
+# each fuzz target for a bounded time, the web page in headless Chromium, then
+# the Debian package.
+test: format-check unit-tests sanitize fuzz web-test deb-test
 
 unit-tests: setup-test
 	$(CONFIGURE) -DNUCLIVO_TESTS=ON >/dev/null
@@ -142,4 +166,4 @@ format-check: setup-test
 	clang-format --dry-run --Werror $(SOURCES)
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz $(WEB)
+	rm -rf $(BUILD) build-asan build-fuzz $(WEB) $(DEB)
