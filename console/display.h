@@ -1,5 +1,7 @@
 #pragma once
-// What a front end (window, terminal, batch) provides to the console.
+// What a front end (window, terminal, batch, page) provides to the console.
+// The front ends derive from FrontEnd (frontends/shared/frontend.h), which
+// implements the waits, the pauses and the frame already on show.
 #include <string>
 
 struct Console;

@@ -10,59 +10,62 @@
 #include <vector>
 
 #include "console/console.h"
+#include "frontends/shared/frontend.h"
 #include "frontends/shared/keydecoder.h"
 #include "system/runerror.h"
 
 namespace {
 
-class BatchDisplay : public Display {
+// The input is a script: its Ctrl+C stops the program where it stands in
+// it, and nothing is shown, so pauses take no time.
+class BatchDisplay final : public FrontEnd {
 public:
-    void present(const Console&) override {}
-
-    // Takes bytes already available, as many as the queue has room for;
-    // when the caller waits and no key is queued, waits for more. The end
-    // of input, when a key is needed, stops the program as Ctrl+Break does.
-    void collectKeys(Console& console, int timeoutMs) override {
-        readKeys(console, 0);
-        if (!console.keys.empty() || timeoutMs == 0) return;
-        if (!ended_) readKeys(console, timeoutMs);
-        if (console.keys.empty() && ended_) requestBreak();
-    }
+    BatchDisplay() : FrontEnd(BreakOrder::InTurn, Pauses::Skipped) {}
 
     void beep() override {}
-    void idle(Console&, double) override {}
-    double pauseIterationMs() const override { return 0; }
     // Nothing is shown until the run ends, so the failure report never waits
     // for a key here: its "Hit any key" line could not be seen.
     bool interactive() const override { return false; }
-
     void restore(const Console&) override {}
 
-private:
-    // Reads standard input, no more than the queue has room for, until keys
-    // come or, with `timeoutMs` 0, until nothing more is there now;
-    // otherwise until the time is up (negative: no limit) or a stop is
-    // requested.
-    void readKeys(Console& console, int timeoutMs) {
-        while (!ended_ && console.keys.size() < ReadAheadKeys && waitForInput(timeoutMs)) {
+protected:
+    void showFrame(const Console&) override {}
+
+    // Reads standard input, no more than the read-ahead has room for, until
+    // keys come, nothing more is there by `deadline`, or a stop is requested.
+    void waitForInput(const Console& console, Clock::time_point deadline) override {
+        while (!inputEnded() && keysWaiting(console) < ReadAheadKeys && inputBy(deadline)) {
             unsigned char buffer[ReadAheadKeys];
-            const ssize_t count = read(STDIN_FILENO, buffer, ReadAheadKeys - console.keys.size());
+            const ssize_t count = read(STDIN_FILENO, buffer, ReadAheadKeys - keysWaiting(console));
             if (count < 0 && errno == EINTR) continue;
             std::vector<Key> keys;
+            for (ssize_t i = 0; i < count; ++i) {
+                if (buffer[i] != CtrlCByte) {
+                    decodeByte(decoder_, buffer[i], keys);
+                    continue;
+                }
+                handOver(keys);
+                breakKey();
+            }
             if (count <= 0) {
-                ended_ = true;
+                endInput();
                 flushDecoder(decoder_, keys);
             }
-            for (ssize_t i = 0; i < count; ++i) decodeByte(decoder_, buffer[i], keys);
-            console.keys.insert(console.keys.end(), keys.begin(), keys.end());
-            if (!console.keys.empty()) return;
+            handOver(keys);
+            if (keysWaiting(console) > 0) return;
         }
     }
 
-    // Whether standard input has bytes (or its end) within `timeoutMs`. The
+private:
+    void handOver(std::vector<Key>& keys) {
+        for (const Key k : keys) key(k);
+        keys.clear();
+    }
+
+    // Whether standard input has bytes (or its end) by `deadline`. The
     // signals that stop a run are held back from the look at the stop
     // request until ppoll waits, so one arriving in between still ends the wait.
-    static bool waitForInput(int timeoutMs) {
+    static bool inputBy(Clock::time_point deadline) {
         sigset_t stops, previous;
         sigemptyset(&stops);
         for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signalNumber);
@@ -70,16 +73,16 @@ private:
         int ready = 0;
         if (!breakRequested()) {
             pollfd input{STDIN_FILENO, POLLIN, 0};
-            timespec timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
-            do ready = ppoll(&input, 1, timeoutMs < 0 ? nullptr : &timeout, &previous);
-            while (ready < 0 && errno == EINTR && !breakRequested());
+            do {
+                const timespec timeout = timeLeft(deadline);
+                ready = ppoll(&input, 1, deadline == Clock::time_point::max() ? nullptr : &timeout, &previous);
+            } while (ready < 0 && errno == EINTR && !breakRequested());
         }
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         return ready > 0;
     }
 
     KeyDecoder decoder_;
-    bool ended_ = false;
 };
 
 }  // namespace

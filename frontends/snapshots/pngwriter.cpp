@@ -7,6 +7,8 @@
 #include <bit>
 #include <cstring>
 
+#include "frontends/shared/frontend.h"  // for paletteColours
+
 namespace {
 
 // Sixteen pairs of pixels, each pair one 16-bit lane, and the sixteen bytes
@@ -220,8 +222,7 @@ std::string encodePng(const std::vector<std::uint8_t>& packed, const std::array<
         out.append({4, 3, 0, 0, 0});  // 4 bits, paletted; deflate, no filters, not interlaced
     });
     appendChunk(png, "PLTE", [&](std::string& out) {
-        for (const std::uint8_t value : palette) {
-            const std::uint32_t rgb = displayValueRgb(value);
+        for (const std::uint32_t rgb : paletteColours(palette)) {
             out.append({static_cast<char>(rgb >> 16), static_cast<char>(rgb >> 8), static_cast<char>(rgb)});
         }
     });

@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "frontends/shared/cells.h"
 #include "frontends/shared/cp437.h"
+#include "frontends/shared/frontend.h"
 #include "frontends/snapshots/pngwriter.h"
 #include "system/files.h"
 #include "system/runerror.h"
@@ -76,8 +77,7 @@ private:
     // A frame of the version last looked at is that frame still; one of a
     // new version may yet show the same picture.
     void snapshot(const Console& console) {
-        if (written_ > 0 && console.frameVersion == lastVersion_) return;
-        lastVersion_ = console.frameVersion;
+        if (!lookedAt_.takeNew(console)) return;
         packPixels(console, packed_);
         if (written_ > 0 && packed_ == lastPacked_ && console.palette == lastPalette_) return;
         std::swap(packed_, lastPacked_);
@@ -93,7 +93,7 @@ private:
     std::unique_ptr<Display> inner_;
     std::string directory_;
     int written_ = 0;
-    std::uint64_t lastVersion_ = 0;
+    ShownFrame lookedAt_;
     std::vector<std::uint8_t> packed_, lastPacked_;  // the frame looked at, the last one written
     std::array<std::uint8_t, 16> lastPalette_{};
 };

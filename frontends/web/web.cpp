@@ -8,44 +8,57 @@
 #include <sys/stat.h>
 
 #include <array>
-#include <deque>
 #include <vector>
 
 #include "console/console.h"
+#include "frontends/shared/frontend.h"
 #include "frontends/web/webkeys.h"
 #include "system/runerror.h"
 
 namespace {
-
-// Keystrokes the page has delivered and the program not yet collected.
-std::deque<Key>& arrivedKeys() {
-    static std::deque<Key> keys;
-    return keys;
-}
 
 // The page's side (web.js): the canvas, the waits, the sound, the storage.
 EM_JS(void, showFrameOnPage, (const std::uint8_t* rgba, int width, int height),
       { Module.nuclivo.showFrame(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height); });
 // Until the next key event, or `timeoutMs` (negative: no limit).
 EM_ASYNC_JS(void, waitForKeyEvent, (int timeoutMs), { await Module.nuclivo.keyEvent(timeoutMs); });
-// Until `milliseconds` have passed, or Ctrl+Break.
-EM_ASYNC_JS(void, sleepOnPage, (double milliseconds), { await Module.nuclivo.sleep(milliseconds); });
 EM_JS(void, beepOnPage, (), { Module.nuclivo.beep(); });
 EM_JS(void, storeFilesOnPage, (), { Module.nuclivo.storeFiles(); });
 EM_JS(void, offerPreviousLogOnPage, (const char* name), { Module.nuclivo.offerPreviousLog(UTF8ToString(name)); });
 EM_JS(void, showSessionEndedOnPage, (const char* failure), { Module.nuclivo.sessionEnded(UTF8ToString(failure)); });
 
-class WebDisplay final : public Display {
+class WebDisplay;
+WebDisplay* pageDisplay = nullptr;  // the page's events reach the program's display here
+
+class WebDisplay final : public FrontEnd {
 public:
+    WebDisplay() { pageDisplay = this; }
+    ~WebDisplay() override { pageDisplay = nullptr; }
+
+    // A keydown event of the page: whether the program takes it.
+    bool pageKey(const WebKey& pressed) {
+        switch (pressed.kind) {
+        case WebKey::Kind::Keystroke: key(pressed.key); return true;
+        case WebKey::Kind::Break: breakKey(); return true;
+        case WebKey::Kind::Ignored: break;
+        }
+        return false;
+    }
+
     void present(const Console& console) override {
         // What the program has written is kept before the screen that
         // follows it is shown: a reload keeps every record seen.
         storeFilesOnPage();
-        if (frameShown_ && console.frameVersion == shownVersion_) return;  // on show already
-        shownVersion_ = console.frameVersion;
-        frameShown_ = true;
-        std::array<std::uint32_t, 16> colours{};
-        for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = displayValueRgb(console.palette[i]);
+        FrontEnd::present(console);
+    }
+
+    void beep() override { beepOnPage(); }
+    bool interactive() const override { return true; }
+    void restore(const Console&) override { storeFilesOnPage(); }
+
+protected:
+    void showFrame(const Console& console) override {
+        const std::array<std::uint32_t, 16> colours = paletteColours(console.palette);
         for (std::size_t i = 0; i < console.pixels.size(); ++i) {
             const std::uint32_t rgb = colours[console.pixels[i] & 15];
             rgba_[i * 4] = static_cast<std::uint8_t>(rgb >> 16);
@@ -56,33 +69,13 @@ public:
         showFrameOnPage(rgba_.data(), SurfaceWidth, SurfaceHeight);
     }
 
-    void collectKeys(Console& console, int timeoutMs) override {
-        take(console);
-        if (!console.keys.empty() || timeoutMs == 0 || breakRequested()) return;
-        waitForKeyEvent(timeoutMs);
-        take(console);
+    // The page's key events hand their keys over as they come (pageKey).
+    void waitForInput(const Console&, Clock::time_point deadline) override {
+        if (const int timeoutMs = millisecondsLeft(deadline); timeoutMs != 0 && !breakRequested())
+            waitForKeyEvent(timeoutMs);
     }
-
-    void beep() override { beepOnPage(); }
-
-    void idle(Console& console, double milliseconds) override {
-        if (milliseconds > 0 && !breakRequested()) sleepOnPage(milliseconds);
-        take(console);
-    }
-
-    double pauseIterationMs() const override { return 0.15; }
-    bool interactive() const override { return true; }
-    void restore(const Console&) override { storeFilesOnPage(); }
 
 private:
-    static void take(Console& console) {
-        std::deque<Key>& keys = arrivedKeys();
-        console.keys.insert(console.keys.end(), keys.begin(), keys.end());
-        keys.clear();
-    }
-
-    std::uint64_t shownVersion_ = 0;  // the console's frame version on show
-    bool frameShown_ = false;
     std::vector<std::uint8_t> rgba_ = std::vector<std::uint8_t>(std::size_t{SurfaceWidth} * SurfaceHeight * 4);
 };
 
@@ -93,12 +86,8 @@ private:
 // is the browser's.
 extern "C" EMSCRIPTEN_KEEPALIVE int nuclivoKeyDown(const char* code, int typed, int modifiers) {
     const WebKey key = translateWebKey(code, static_cast<char32_t>(typed), modifiers);
-    switch (key.kind) {
-    case WebKey::Kind::Keystroke: arrivedKeys().push_back(key.key); return 1;
-    case WebKey::Kind::Break: requestBreak(); return 2;
-    case WebKey::Kind::Ignored: break;
-    }
-    return 0;
+    if (!pageDisplay || !pageDisplay->pageKey(key)) return 0;
+    return key.kind == WebKey::Kind::Break ? 2 : 1;
 }
 
 std::unique_ptr<Display> makeWebDisplay(const std::string& scratchLogName) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "frontends/shared/frontend.h"
 #include "frontends/window/sdllibrary.h"
 #include "frontends/window/windowkeys.h"
 #include "system/runerror.h"
@@ -129,45 +130,13 @@ private:
     std::thread thread_;
 };
 
-class WindowDisplay final : public Display {
+class WindowDisplay final : public FrontEnd {
 public:
     WindowDisplay(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture)
         : window_(window), renderer_(renderer), texture_(texture), stopWaker_(std::make_unique<StopWaker>()) {
         drawWindow();
     }
     ~WindowDisplay() override { close(); }
-
-    void present(const Console& console) override {
-        if (!window_) return;                                              // closed: the run is ending
-        if (frameShown_ && console.frameVersion == shownVersion_) return;  // on show already
-        shownVersion_ = console.frameVersion;
-        frameShown_ = true;
-        std::array<Uint32, 16> colours{};
-        for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = displayValueRgb(console.palette[i]);
-        void* target = nullptr;
-        int pitch = 0;
-        if (sdl->LockTexture(texture_, nullptr, &target, &pitch) != 0) return;
-        for (int y = 0; y < SurfaceHeight; ++y) {
-            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(target) + y * pitch);
-            for (int x = 0; x < SurfaceWidth; ++x) row[x] = colours[pixelAt(console, x, y) & 15];
-        }
-        sdl->UnlockTexture(texture_);
-        drawWindow();
-    }
-
-    void collectKeys(Console& console, int timeoutMs) override {
-        const Uint64 deadline = sdl->GetTicks64() + static_cast<Uint64>(std::max(timeoutMs, 0));
-        handleEvents(console, 0);
-        while (console.keys.empty() && !breakRequested()) {
-            if (timeoutMs < 0) {
-                handleEvents(console, -1);
-                continue;
-            }
-            const Uint64 now = sdl->GetTicks64();
-            if (now >= deadline) break;
-            handleEvents(console, static_cast<int>(deadline - now));
-        }
-    }
 
     void beep() override {
         if (!openAudio()) return;
@@ -184,33 +153,42 @@ public:
         sdl->QueueAudio(audio_, tone.data(), static_cast<Uint32>(tone.size() * sizeof(Sint16)));
     }
 
-    void idle(Console& console, double milliseconds) override {
-        const Uint64 deadline = sdl->GetTicks64() + static_cast<Uint64>(std::llround(std::max(milliseconds, 0.0)));
-        handleEvents(console, 0);
-        for (Uint64 now = sdl->GetTicks64(); now < deadline && !breakRequested(); now = sdl->GetTicks64())
-            handleEvents(console, static_cast<int>(deadline - now));
-    }
-
-    double pauseIterationMs() const override { return 0.15; }
     bool interactive() const override { return true; }
 
     void restore(const Console&) override { close(); }
 
+protected:
+    void showFrame(const Console& console) override {
+        if (!window_) return;  // closed: the run is ending
+        const std::array<std::uint32_t, 16> colours = paletteColours(console.palette);
+        void* target = nullptr;
+        int pitch = 0;
+        if (sdl->LockTexture(texture_, nullptr, &target, &pitch) != 0) return;
+        for (int y = 0; y < SurfaceHeight; ++y) {
+            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(target) + y * pitch);
+            for (int x = 0; x < SurfaceWidth; ++x) row[x] = colours[pixelAt(console, x, y) & 15];
+        }
+        sdl->UnlockTexture(texture_);
+        drawWindow();
+    }
+
+    void waitForInput(const Console&, Clock::time_point deadline) override { handleEvents(millisecondsLeft(deadline)); }
+
 private:
     // Handles the queued events, waiting up to `timeoutMs` for the first
     // (negative: until one comes).
-    void handleEvents(Console& console, int timeoutMs) {
+    void handleEvents(int timeoutMs) {
         SDL_Event event;
         bool pending = timeoutMs < 0   ? sdl->WaitEvent(&event)
                        : timeoutMs > 0 ? sdl->WaitEventTimeout(&event, timeoutMs)
                                        : sdl->PollEvent(&event);
         while (pending) {
-            handleEvent(console, event);
+            handleEvent(event);
             pending = sdl->PollEvent(&event);
         }
     }
 
-    void handleEvent(Console& console, const SDL_Event& event) {
+    void handleEvent(const SDL_Event& event) {
         switch (event.type) {
         case SDL_QUIT:
             // Closing the window ends the program at once, as a stop without
@@ -222,26 +200,26 @@ private:
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 drawWindow();
             break;
-        case SDL_KEYDOWN: handleKeyDown(console, event.key.keysym); break;
+        case SDL_KEYDOWN: handleKeyDown(event.key.keysym); break;
         case SDL_TEXTINPUT:
-            for (const Key key : translateText(event.text.text)) console.keys.push_back(key);
+            for (const Key typed : translateText(event.text.text)) key(typed);
             break;
         default: break;
         }
     }
 
-    void handleKeyDown(Console& console, const SDL_Keysym& keysym) {
-        WindowKey key = translateKeyDown(keysym.scancode, keysym.sym, keysym.mod);
+    void handleKeyDown(const SDL_Keysym& keysym) {
+        WindowKey pressed = translateKeyDown(keysym.scancode, keysym.sym, keysym.mod);
         // The text of this key press, when it has any, is the next event.
         SDL_Event next;
         const bool textFollows =
             sdl->PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 && next.type == SDL_TEXTINPUT;
-        if (textFollows && isAltGraph(keysym.mod)) key.kind = WindowKey::Kind::Typed;
-        if (textFollows && key.kind != WindowKey::Kind::Typed)
+        if (textFollows && isAltGraph(keysym.mod)) pressed.kind = WindowKey::Kind::Typed;
+        if (textFollows && pressed.kind != WindowKey::Kind::Typed)
             sdl->PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
-        switch (key.kind) {
-        case WindowKey::Kind::Keystroke: console.keys.push_back(key.key); break;
-        case WindowKey::Kind::Break: requestBreak(); break;
+        switch (pressed.kind) {
+        case WindowKey::Kind::Keystroke: key(pressed.key); break;
+        case WindowKey::Kind::Break: breakKey(); break;
         case WindowKey::Kind::ToggleFullScreen: {
             const bool full = sdl->GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
             sdl->SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -297,8 +275,6 @@ private:
     SDL_Renderer* renderer_;
     SDL_Texture* texture_;
     std::unique_ptr<StopWaker> stopWaker_;
-    std::uint64_t shownVersion_ = 0;  // the console's frame version on show
-    bool frameShown_ = false;
     SDL_AudioDeviceID audio_ = 0;
     bool audioFailed_ = false;
 };

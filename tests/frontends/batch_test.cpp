@@ -10,6 +10,9 @@
 
 #include "console/console.h"
 #include "system/runerror.h"
+#include "tests/support/casename.h"
+#include "tests/support/runbinary.h"
+#include "tests/support/tempdir.h"
 #include "tests/support/testconsole.h"
 
 namespace {
@@ -92,6 +95,25 @@ TEST_F(BatchInput, ReadsAheadOfTheProgramOnlySoFarAndLosesNoKey) {
     EXPECT_EQ(taken, typed);
 }
 
+// A script's Ctrl+C stops the program once it has taken the keys before it,
+// and the keys after it wait until the stop is dealt with.
+TEST_F(BatchInput, CtrlCIsBreakInItsTurn) {
+    const std::unique_ptr<Display> display = makeBatchDisplay();
+    Console console = makeTestConsole();
+    type(
+        "ab\x03"
+        "c");
+    display->collectKeys(console, -1);
+    EXPECT_EQ(queued(console), "ab");
+    EXPECT_FALSE(breakRequested()) << "ahead of the keys before it";
+    display->collectKeys(console, -1);
+    EXPECT_TRUE(breakRequested());
+    EXPECT_EQ(queued(console), "");
+    clearBreakRequest();
+    display->collectKeys(console, -1);
+    EXPECT_EQ(queued(console), "c");
+}
+
 void breakOnSignal(int) { requestBreak(); }
 
 TEST_F(BatchInput, CtrlBreakEndsAWaitForInput) {
@@ -124,5 +146,34 @@ TEST_F(BatchInput, ShowsNothingAndTakesNoTime) {
     display->restore(console);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // the report is echoed once, by the program
 }
+
+struct CtrlCCase {
+    const char* name;
+    std::string keys;
+    int row;  // of the last screen, from 1, which shows "*Break*" after `shown`
+    const char* shown;
+};
+
+void PrintTo(const CtrlCCase& c, std::ostream* out) { *out << c.name; }
+
+class CtrlCInBatch : public testing::TestWithParam<CtrlCCase> {};
+
+// Byte 3 is Ctrl+C wherever it comes, as in the terminal: the run stops
+// with "*Break*" and ends at the next key.
+TEST_P(CtrlCInBatch, StopsTheRunWithBreak) {
+    const TempDirectory dir;
+    const RunResult run = runNuclivo(dir.path, GetParam().keys);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "*Break*\n");
+    ASSERT_FALSE(run.snapshots.empty());
+    EXPECT_EQ(snapshotRow(run.snapshots.back(), GetParam().row).substr(0, std::string(GetParam().shown).size() + 7),
+              std::string(GetParam().shown) + "*Break*");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, CtrlCInBatch,
+    testing::Values(CtrlCCase{"OnTheTitle", "\x03q ", 27, ""}, CtrlCCase{"AtTheMainMenu", " \x03q ", 27, ""},
+                    CtrlCCase{"AtAPromptAfterTheKeysBeforeIt", "dp100\r\x03q ", 19, "         Units (XXX)? "}),
+    caseName);
 
 }  // namespace
