@@ -17,19 +17,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <numeric>
 #include <string>
 #include <vector>
 
 #include "console/console.h"
-#include "frontends/shared/cells.h"
+#include "frontends/shared/frontend.h"
 #include "frontends/shared/keydecoder.h"
 #include "frontends/terminal/terminalrenderer.h"
 #include "system/runerror.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = FrontEnd::Clock;
 
 constexpr int NeededColumns = 80;
 constexpr int NeededRows = 43;
@@ -37,7 +36,6 @@ constexpr int NeededRows = 43;
 // a sequence; ESCDELAY (milliseconds, as curses programs take it) for slow links.
 constexpr auto DefaultEscapeTimeout = std::chrono::milliseconds(100);
 constexpr long LongestEscapeDelayMs = 60000;
-constexpr std::uint8_t CtrlC = 3;
 
 const char EnterSequence[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
 // Ends a frame that a signal may have cut short, then sets everything back.
@@ -185,20 +183,12 @@ TerminalColours terminalColours() {
     return TerminalColours::Palette256;
 }
 
-timespec durationToTimespec(Clock::duration d) {
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
-    return timespec{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
-}
-
-class TerminalDisplay final : public Display {
+class TerminalDisplay final : public FrontEnd {
 public:
-    explicit TerminalDisplay(int output) {
+    explicit TerminalDisplay(int output) : painter_(terminalColours()) {
         terminalOutput = output;
         decoder_.escapeMeansAlt = true;  // ESC then a key, within the timeout, is Alt with it
         decoder_.lineFeedIsEnter = false;
-        screen_.colours = terminalColours();
-        cells_ = CellReader(CellReading{.codePageBlocksOnly = screen_.colours == TerminalColours::Console16,
-                                        .insertMarkUnderlined = true});
         saveModes();
         enterRawMode();
         ::pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC);
@@ -225,29 +215,48 @@ public:
         else if (resizePending)
             afterResize(console);  // a resize while the program was busy
         else
-            showFrame(console);
-    }
-
-    void collectKeys(Console& console, int timeoutMs) override {
-        const Clock::time_point deadline =
-            timeoutMs < 0 ? Clock::time_point::max() : Clock::now() + std::chrono::milliseconds(timeoutMs);
-        wait(console, deadline, true);
-        if (endOfInput_ && timeoutMs != 0 && console.keys.empty()) requestBreak();
+            FrontEnd::present(console);
     }
 
     void beep() override {
         if (terminalActive) writeAll("\a", 1);
     }
 
-    void idle(Console& console, double milliseconds) override {
-        const auto length = std::chrono::duration<double, std::milli>(milliseconds);
-        wait(console, Clock::now() + std::chrono::duration_cast<Clock::duration>(length), false);
-    }
-
-    double pauseIterationMs() const override { return 0.15; }
     bool interactive() const override { return true; }
 
     void restore(const Console&) override { leaveTerminal(TCSAFLUSH); }
+
+protected:
+    void showFrame(const Console& console) override {
+        if (terminalActive && fits()) writeAll(painter_.paint(console));
+    }
+
+    // Sleeps in poll() until `deadline`, or the Esc timeout, taking keys and signals.
+    void waitForInput(const Console& console, Clock::time_point deadline) override {
+        Clock::time_point wakeAt = breakRequested() ? Clock::now() : deadline;
+        if (escapeWaiting()) wakeAt = std::min(wakeAt, escapeSince_ + escapeTimeout_);
+        const timespec timeout = timeLeft(wakeAt);
+        const bool reading = !inputEnded() && unread_.size() < ReadAheadKeys;
+        pollfd fds[2] = {{reading ? STDIN_FILENO : -1, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
+        const int ready = ::ppoll(fds, 2, wakeAt == Clock::time_point::max() ? nullptr : &timeout, nullptr);
+        if (ready > 0 && fds[1].revents) {
+            char drain[64];
+            while (::read(wakePipe[0], drain, sizeof drain) > 0) {}
+        }
+        if (continuePending)
+            afterContinue(console);
+        else if (resizePending)
+            afterResize(console);
+        decodeUnread(console);  // the program may have taken keys
+        if (ready > 0 && fds[0].revents) readInput(console);
+        if (escapeWaiting() && Clock::now() - escapeSince_ >= escapeTimeout_) flushDecoded();
+    }
+
+    // Keys reach the program only while it can be seen.
+    bool keysDeliverable() const override { return !noticeShown; }
+
+    // Ctrl+C, as read: ahead of the keys before it.
+    void breakKey() override { interrupt(); }
 
 private:
     void readSize() {
@@ -259,7 +268,13 @@ private:
     }
     bool fits() const { return columns_ >= NeededColumns && rows_ >= NeededRows; }
 
-    // While it shows, keys are held, not acted on (deliverKeys).
+    // Something else was written to the terminal: the next frame repaints it.
+    void forgetTerminal() {
+        painter_.forget();
+        forgetShownFrame();
+    }
+
+    // While it shows, keys are held, not acted on (keysDeliverable).
     void showNotice() {
         noticeShown = 1;
         const std::string notice = "\x1b[0m\x1b[2J\x1b[HNUCLIVO needs a terminal of at least " +
@@ -267,16 +282,16 @@ private:
                                    " characters;\r\nthis one is " + std::to_string(columns_) + " x " +
                                    std::to_string(rows_) + ". Please make it larger.\r\nCtrl+C ends the program.";
         writeAll(notice);
-        forgetScreen(screen_);
+        forgetTerminal();
     }
 
     void afterResize(const Console& console) {
         resizePending = 0;
         readSize();
-        forgetScreen(screen_);
+        forgetTerminal();
         if (fits()) {
             noticeShown = 0;
-            showFrame(console);
+            FrontEnd::present(console);
         } else {
             showNotice();
         }
@@ -296,122 +311,62 @@ private:
         afterResize(console);
     }
 
-    // Keys reach the program only while it can be seen.
-    void deliverKeys(Console& console) {
-        if (noticeShown) return;
-        console.keys.insert(console.keys.end(), held_.begin(), held_.end());
-        held_.clear();
-    }
-
-    void showFrame(const Console& console) {
-        if (!terminalActive || !fits()) return;
-        if (screen_.rows > 0 && console.frameVersion == shownVersion_) return;  // on the terminal already
-        shownVersion_ = console.frameVersion;
-        std::vector<int> drawnRows = cells_.update(console);
-        if (frame_.size() != cells_.looks().size()) {  // another grid: the terminal shows nothing of it
-            palette_ = console.palette;
-            frame_ = terminalFrame(cells_.looks(), palette_);
-            writeAll(renderConsoleFrame(screen_, frame_, changedCells(screen_, frame_), console));
-            return;
-        }
-        if (console.palette != palette_) {  // every cell may show other colours
-            palette_ = console.palette;
-            drawnRows.resize(static_cast<std::size_t>(cells_.rows()));
-            std::iota(drawnRows.begin(), drawnRows.end(), 0);
-        }
-        const std::vector<int> changed = updateTerminalRows(frame_, cells_.looks(), palette_, drawnRows);
-        if (screen_.rows > 0 && std::all_of(changed.begin(), changed.end(), [](int count) { return count == 0; }))
-            return;  // drawn again, the same
-        writeAll(renderConsoleFrame(screen_, frame_, changed, console));
-    }
-
     // Reads no more than the window has room for; a Ctrl+C is acted on as
     // it is read, ahead of the keys before it.
-    void readInput(Console& console) {
+    void readInput(const Console& console) {
         std::uint8_t buffer[ReadAheadKeys];
         const ssize_t n = ::read(STDIN_FILENO, buffer, ReadAheadKeys - unread_.size());
         if (n > 0) {
             for (ssize_t i = 0; i < n; ++i) {
-                if (buffer[i] == CtrlC)
-                    interrupt();
+                if (buffer[i] == CtrlCByte)
+                    breakKey();
                 else
                     unread_.push_back(buffer[i]);
             }
         } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-            endOfInput_ = true;
+            endInput();
         }
         decodeUnread(console);
     }
 
     // Decodes what was read as far as the keys' bound allows; once input
     // has ended and all of it is decoded, what is pending too.
-    void decodeUnread(Console& console) {
+    void decodeUnread(const Console& console) {
         std::size_t decoded = 0;
-        while (decoded < unread_.size() && held_.size() + console.keys.size() < ReadAheadKeys)
-            decodeByte(decoder_, unread_[decoded++], held_);
+        while (decoded < unread_.size() && keysWaiting(console) < ReadAheadKeys) {
+            decodeByte(decoder_, unread_[decoded++], decoded_);
+            handOver();
+        }
         unread_.erase(unread_.begin(), unread_.begin() + static_cast<std::ptrdiff_t>(decoded));
         if (decoded > 0 && decoderPending(decoder_)) escapeSince_ = Clock::now();
-        if (endOfInput_ && unread_.empty()) flushDecoder(decoder_, held_);
-        deliverKeys(console);
+        if (inputEnded() && unread_.empty()) flushDecoded();
     }
 
-    void flushPendingKeys(Console& console) {
-        flushDecoder(decoder_, held_);
-        deliverKeys(console);
+    void flushDecoded() {
+        flushDecoder(decoder_, decoded_);
+        handOver();
+    }
+
+    void handOver() {
+        for (const Key k : decoded_) key(k);
+        decoded_.clear();
     }
 
     // Whether what is pending in the decoder is all there is of it: then the
     // Esc timeout runs (from the last byte decoded), as for a lone ESC.
     bool escapeWaiting() const { return decoderPending(decoder_) && unread_.empty(); }
 
-    // Sleeps until `deadline` in poll(), taking keys and signals; with
-    // `untilKey`, returns as soon as a key is queued.
-    void wait(Console& console, Clock::time_point deadline, bool untilKey) {
-        for (;;) {
-            const Clock::time_point now = Clock::now();
-            // Once input has ended, a wait for a key would never end.
-            const bool stop = breakRequested() || (untilKey && (!console.keys.empty() || endOfInput_));
-            Clock::time_point wakeAt = stop ? now : deadline;
-            if (escapeWaiting()) wakeAt = std::min(wakeAt, escapeSince_ + escapeTimeout_);
-            const timespec timeout = durationToTimespec(std::max(wakeAt - now, Clock::duration::zero()));
-
-            const bool reading = !endOfInput_ && unread_.size() < ReadAheadKeys;
-            pollfd fds[2] = {{reading ? STDIN_FILENO : -1, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
-            const int ready = ::ppoll(fds, 2, wakeAt == Clock::time_point::max() ? nullptr : &timeout, nullptr);
-            if (ready > 0 && fds[1].revents) {
-                char drain[64];
-                while (::read(wakePipe[0], drain, sizeof drain) > 0) {}
-            }
-            if (continuePending)
-                afterContinue(console);
-            else if (resizePending)
-                afterResize(console);
-            decodeUnread(console);  // the program may have taken keys
-            if (ready > 0 && fds[0].revents) readInput(console);
-
-            const Clock::time_point after = Clock::now();
-            if (escapeWaiting() && after - escapeSince_ >= escapeTimeout_) flushPendingKeys(console);
-            if (stop || breakRequested() || (untilKey && !console.keys.empty()) || after >= deadline) return;
-        }
-    }
-
-    TerminalScreen screen_;
-    // Read ahead of the program only so far: decoded keys, held or queued,
-    // up to ReadAheadKeys; then the terminal is read on only as far again,
-    // into unread_, so that a Ctrl+C typed meanwhile is still seen. Past
-    // that it is not read until the program takes keys: the rest waits in
-    // the kernel's buffer, and memory stays the same however much is typed.
+    TerminalPainter painter_;
+    // Read ahead of the program only so far: decoded keys, handed over or
+    // queued, up to ReadAheadKeys; then the terminal is read on only as far
+    // again, into unread_, so that a Ctrl+C typed meanwhile is still seen.
+    // Past that it is not read until the program takes keys: the rest waits
+    // in the kernel's buffer, and memory stays the same however much is typed.
     KeyDecoder decoder_;
-    std::vector<Key> held_;             // decoded, not yet given to the program
+    std::vector<Key> decoded_;          // a byte's keys, on their way to the sink
     std::vector<std::uint8_t> unread_;  // read, not yet decoded
     const Clock::duration escapeTimeout_ = escapeTimeout();
     Clock::time_point escapeSince_{};
-    bool endOfInput_ = false;
-
-    CellReader cells_;
-    std::vector<TerminalCell> frame_;         // the cells' looks through palette_
-    std::array<std::uint8_t, 16> palette_{};  // as last shown
-    std::uint64_t shownVersion_ = 0;          // the console's frame version last shown
 
     int columns_ = NeededColumns, rows_ = NeededRows;  // kept when the size cannot be read
 };

@@ -7,8 +7,9 @@
 #include <cstring>
 #include <numeric>
 
-#include "console/console.h"         // for displayValueRgb
-#include "frontends/shared/cp437.h"  // for appendUtf8
+#include "console/console.h"
+#include "frontends/shared/cp437.h"     // for appendUtf8
+#include "frontends/shared/frontend.h"  // for paletteColours
 
 namespace {
 
@@ -179,20 +180,17 @@ void appendNumber(std::string& out, int n) {
     out.append(digits, end);
 }
 
-// nearest256 of the colours last asked for: a frame has few.
-int cachedNearest256(std::uint32_t rgb) {
-    static std::array<std::pair<std::uint32_t, int>, 16> recent{};
-    static std::size_t next = 0;
-    for (const auto& [colour, code] : recent)
+int cachedNearest256(Nearest256Cache& cache, std::uint32_t rgb) {
+    for (const auto& [colour, code] : cache.recent)
         if (code && colour == rgb) return code;
     const int code = nearest256(rgb);  // never 0: the cube and greys start at 16
-    recent[next] = {rgb, code};
-    next = (next + 1) % recent.size();
+    cache.recent[cache.next] = {rgb, code};
+    cache.next = (cache.next + 1) % cache.recent.size();
     return code;
 }
 
-void appendColour(std::string& out, TerminalColours colours, std::uint32_t rgb, bool background) {
-    switch (colours) {
+void appendColour(std::string& out, TerminalScreen& screen, std::uint32_t rgb, bool background) {
+    switch (screen.colours) {
     case TerminalColours::TrueColour:
         out += background ? "48;2;" : "38;2;";
         appendNumber(out, channel(rgb, 16));
@@ -203,7 +201,7 @@ void appendColour(std::string& out, TerminalColours colours, std::uint32_t rgb, 
         return;
     case TerminalColours::Palette256:
         out += background ? "48;5;" : "38;5;";
-        appendNumber(out, cachedNearest256(rgb));
+        appendNumber(out, cachedNearest256(screen.nearest, rgb));
         return;
     case TerminalColours::Console16: {
         const int colour = nearestConsoleColour(rgb, background);
@@ -279,13 +277,13 @@ void appendCell(TerminalScreen& screen, const std::vector<TerminalCell>& frame, 
     }
     if (setForeground) {
         separate();
-        appendColour(out, screen.colours, foreground, false);
+        appendColour(out, screen, foreground, false);
         screen.foregroundKnown = true;
         screen.foreground = foreground;
     }
     if (setBackground) {
         separate();
-        appendColour(out, screen.colours, cell.background, true);
+        appendColour(out, screen, cell.background, true);
         screen.backgroundKnown = true;
         screen.background = cell.background;
     }
@@ -376,7 +374,7 @@ bool scrollIfCheaper(TerminalScreen& screen, const std::vector<TerminalCell>& fr
 void setBackground(TerminalScreen& screen, std::uint32_t colour, std::string& out) {
     if (screen.backgroundKnown && screen.background == colour) return;
     out += "\x1b[";
-    appendColour(out, screen.colours, colour, true);
+    appendColour(out, screen, colour, true);
     out += 'm';
     screen.backgroundKnown = true;
     screen.background = colour;
@@ -477,6 +475,34 @@ bool eraseRun(TerminalScreen& screen, const std::vector<TerminalCell>& frame, st
 
 }  // namespace
 
+void forgetScreen(TerminalScreen& screen) {
+    TerminalScreen forgotten;
+    forgotten.colours = screen.colours;
+    forgotten.nearest = screen.nearest;
+    screen = std::move(forgotten);
+}
+
+TerminalCell resolveCell(const CellLook& look, const std::array<std::uint32_t, 16>& paletteRgb) {
+    const std::uint32_t foreground = paletteRgb[look.foreground & 15];
+    const std::uint32_t background = paletteRgb[look.background & 15];
+    if (look.symbol == U' ' || foreground == background) return {U' ', background, background};
+    if (look.symbol == FullBlock) return {U' ', foreground, foreground};
+    return {look.symbol, foreground, background, look.underlined};
+}
+
+std::vector<TerminalCell> terminalFrame(const std::vector<CellLook>& looks,
+                                        const std::array<std::uint8_t, 16>& palette) {
+    const std::array<std::uint32_t, 16> rgb = paletteColours(palette);
+    std::vector<TerminalCell> frame;
+    frame.reserve(looks.size());
+    for (const CellLook& look : looks) frame.push_back(resolveCell(look, rgb));
+    return frame;
+}
+
+namespace {
+
+// The cells of each row of `frame` that differ from what `screen` shows;
+// none known when `screen` has other rows.
 std::vector<int> changedCells(const TerminalScreen& screen, const std::vector<TerminalCell>& frame) {
     if (screen.cells.size() != frame.size()) return {};  // another grid: nothing of it is known
     std::vector<int> changed(static_cast<std::size_t>(screen.rows), 0);
@@ -490,42 +516,11 @@ std::vector<int> changedCells(const TerminalScreen& screen, const std::vector<Te
     return changed;
 }
 
-void forgetScreen(TerminalScreen& screen) {
-    const TerminalColours colours = screen.colours;
-    screen = TerminalScreen{};
-    screen.colours = colours;
-}
-
-TerminalCell resolveCell(const CellLook& look, const std::array<std::uint32_t, 16>& paletteRgb) {
-    const std::uint32_t foreground = paletteRgb[look.foreground & 15];
-    const std::uint32_t background = paletteRgb[look.background & 15];
-    if (look.symbol == U' ' || foreground == background) return {U' ', background, background};
-    if (look.symbol == FullBlock) return {U' ', foreground, foreground};
-    return {look.symbol, foreground, background, look.underlined};
-}
-
-namespace {
-
-std::array<std::uint32_t, 16> paletteRgb(const std::array<std::uint8_t, 16>& palette) {
-    std::array<std::uint32_t, 16> rgb{};
-    for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = displayValueRgb(palette[i]);
-    return rgb;
-}
-
-}  // namespace
-
-std::vector<TerminalCell> terminalFrame(const std::vector<CellLook>& looks,
-                                        const std::array<std::uint8_t, 16>& palette) {
-    const std::array<std::uint32_t, 16> rgb = paletteRgb(palette);
-    std::vector<TerminalCell> frame;
-    frame.reserve(looks.size());
-    for (const CellLook& look : looks) frame.push_back(resolveCell(look, rgb));
-    return frame;
-}
-
+// The cells of `rows` (from 0) of a frame resolved again from `looks`;
+// gives how many cells of each row changed.
 std::vector<int> updateTerminalRows(std::vector<TerminalCell>& frame, const std::vector<CellLook>& looks,
                                     const std::array<std::uint8_t, 16>& palette, const std::vector<int>& rows) {
-    const std::array<std::uint32_t, 16> rgb = paletteRgb(palette);
+    const std::array<std::uint32_t, 16> rgb = paletteColours(palette);
     std::vector<int> changed(frame.size() / TerminalColumns, 0);
     for (const int row : rows) {
         int& count = changed[static_cast<std::size_t>(row)];
@@ -557,12 +552,10 @@ std::vector<int> updateTerminalRows(std::vector<TerminalCell>& frame, const std:
     return changed;
 }
 
-std::string renderFrame(TerminalScreen& screen, const std::vector<TerminalCell>& frame) {
-    return renderFrame(screen, frame, changedCells(screen, frame));
-}
-
-std::string renderFrame(TerminalScreen& screen, const std::vector<TerminalCell>& frame,
-                        const std::vector<int>& changedOfRows) {
+// renderFrame when `changedOfRows` counts the cells of each row that differ
+// from the frame last rendered on `screen`.
+std::string renderChanges(TerminalScreen& screen, const std::vector<TerminalCell>& frame,
+                          const std::vector<int>& changedOfRows) {
     const int rows = static_cast<int>(frame.size()) / TerminalColumns;
     std::string out;
     out.reserve(WholeWriteBytes);  // most frames, without growing
@@ -597,13 +590,43 @@ std::string renderFrame(TerminalScreen& screen, const std::vector<TerminalCell>&
     return "\x1b[?2026h" + out + "\x1b[?2026l";
 }
 
+// renderChanges, then the terminal's cursor moved to the console's text cursor.
 std::string renderConsoleFrame(TerminalScreen& screen, const std::vector<TerminalCell>& frame,
                                const std::vector<int>& changedOfRows, const Console& console) {
-    std::string out = renderFrame(screen, frame, changedOfRows);
+    std::string out = renderChanges(screen, frame, changedOfRows);
     const int row = console.cursorRow - 1, column = std::min(console.cursorColumn, TerminalColumns) - 1;
     if (out.empty() || row >= screen.rows) return out;
     cursorMove(screen, row, column).appendTo(out);
     screen.cursorRow = row;
     screen.cursorColumn = column;
     return out;
+}
+
+}  // namespace
+
+std::string renderFrame(TerminalScreen& screen, const std::vector<TerminalCell>& frame) {
+    return renderChanges(screen, frame, changedCells(screen, frame));
+}
+
+TerminalPainter::TerminalPainter(TerminalColours colours)
+    : cells_(CellReading{.codePageBlocksOnly = colours == TerminalColours::Console16, .insertMarkUnderlined = true}) {
+    screen_.colours = colours;
+}
+
+std::string TerminalPainter::paint(const Console& console) {
+    std::vector<int> drawnRows = cells_.update(console);
+    if (frame_.size() != cells_.looks().size()) {  // another grid: the terminal shows nothing of it
+        palette_ = console.palette;
+        frame_ = terminalFrame(cells_.looks(), palette_);
+        return renderConsoleFrame(screen_, frame_, changedCells(screen_, frame_), console);
+    }
+    if (console.palette != palette_) {  // every cell may show other colours
+        palette_ = console.palette;
+        drawnRows.resize(static_cast<std::size_t>(cells_.rows()));
+        std::iota(drawnRows.begin(), drawnRows.end(), 0);
+    }
+    const std::vector<int> changed = updateTerminalRows(frame_, cells_.looks(), palette_, drawnRows);
+    if (screen_.rows > 0 && std::all_of(changed.begin(), changed.end(), [](int count) { return count == 0; }))
+        return {};  // drawn again, the same
+    return renderConsoleFrame(screen_, frame_, changed, console);
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -31,6 +32,12 @@ static_assert(std::has_unique_object_representations_v<TerminalCell>);
 // nearest is sent), or the Linux console's 16 (8 of them as backgrounds).
 enum class TerminalColours { TrueColour, Palette256, Console16 };
 
+// The nearest of the 256 colours to the colours last asked for: a frame has few.
+struct Nearest256Cache {
+    std::array<std::pair<std::uint32_t, int>, 16> recent{};  // code 0: no entry
+    std::size_t next = 0;
+};
+
 // What the renderer has put on the terminal so far.
 struct TerminalScreen {
     TerminalColours colours = TerminalColours::TrueColour;  // kept by forgetScreen
@@ -40,6 +47,7 @@ struct TerminalScreen {
     int cursorColumn = -1;            // from 0; 80 after the last column was written
     bool foregroundKnown = false, backgroundKnown = false;
     std::uint32_t foreground = 0, background = 0;
+    Nearest256Cache nearest;  // kept by forgetScreen
 };
 
 // The text grid, one terminal cell a column.
@@ -55,24 +63,34 @@ TerminalCell resolveCell(const CellLook& look, const std::array<std::uint32_t, 1
 // Classified cells through the console's palette (6-bit display values).
 std::vector<TerminalCell> terminalFrame(const std::vector<CellLook>& looks,
                                         const std::array<std::uint8_t, 16>& palette);
-// The cells of `rows` (from 0) of such a frame resolved again from `looks`;
-// gives how many cells of each row changed.
-std::vector<int> updateTerminalRows(std::vector<TerminalCell>& frame, const std::vector<CellLook>& looks,
-                                    const std::array<std::uint8_t, 16>& palette, const std::vector<int>& rows);
 
 // The bytes that turn what `screen` shows into `frame` (80 cells per row,
 // row by row), empty when nothing changed; `screen` then describes `frame`.
+// From a fresh screen: the whole frame repainted.
 std::string renderFrame(TerminalScreen& screen, const std::vector<TerminalCell>& frame);
-// The cells of each row of `frame` that differ from what `screen` shows;
-// none known when `screen` has other rows.
-std::vector<int> changedCells(const TerminalScreen& screen, const std::vector<TerminalCell>& frame);
 
-// renderFrame when `changedOfRows` counts the cells of each row that differ
-// from the frame last rendered on `screen` (changedCells, or known already).
-std::string renderFrame(TerminalScreen& screen, const std::vector<TerminalCell>& frame,
-                        const std::vector<int>& changedOfRows);
-// renderFrame, then the terminal's (hidden) cursor moved to the console's
-// text cursor, where the program writes next: a character typed there then
-// needs no cursor move of its own.
-std::string renderConsoleFrame(TerminalScreen& screen, const std::vector<TerminalCell>& frame,
-                               const std::vector<int>& changedOfRows, const Console& console);
+// The terminal as the front end paints it: the console's cells as it reads
+// them, their colours through the palette last shown, and what the terminal
+// shows. From frame to frame only the rows drawn on are read and resolved
+// again, and only the cells that differ are sent.
+class TerminalPainter {
+public:
+    explicit TerminalPainter(TerminalColours colours = TerminalColours::TrueColour);
+    // The bytes that turn what the terminal shows into the console's frame,
+    // its (hidden) cursor then at the console's text cursor, where the
+    // program writes next: a character typed there needs no move of its
+    // own. Empty when the terminal shows that frame already.
+    std::string paint(const Console& console);
+    // Something else was written to the terminal (a notice, a resize, a
+    // stop): nothing of what it shows is known, the next paint repaints.
+    void forget() { forgetScreen(screen_); }
+    TerminalColours colours() const { return screen_.colours; }
+    // The frame last painted, row by row.
+    const std::vector<TerminalCell>& frame() const { return frame_; }
+
+private:
+    CellReader cells_;
+    std::vector<TerminalCell> frame_;         // the cells' looks through palette_
+    std::array<std::uint8_t, 16> palette_{};  // as last shown
+    TerminalScreen screen_;
+};

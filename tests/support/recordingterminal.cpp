@@ -1,13 +1,10 @@
 #include "tests/support/recordingterminal.h"
 
-#include "frontends/shared/cells.h"
 #include "tests/support/testconsole.h"
 
 void RecordingTerminal::present(const Console& console) {
-    // Read as the terminal front end reads cells.
-    frames.push_back(terminalFrame(classifyFrame(console, CellReading{.insertMarkUnderlined = true}), console.palette));
-    frameBytes.push_back(
-        renderConsoleFrame(screen_, frames.back(), changedCells(screen_, frames.back()), console).size());
+    frameBytes.push_back(painter_.paint(console).size());
+    frames.push_back(painter_.frame());
 }
 
 void RecordingTerminal::collectKeys(Console& console, int timeoutMs) {

@@ -1,6 +1,7 @@
 #pragma once
-// The terminal front end's renderer without a terminal: the bytes it would
-// send for each frame the program shows. Keys are handed over one per wait,
+// The terminal front end's painter without a terminal: the bytes it would
+// send for each frame the program shows, 24-bit colour, frame by frame as
+// the front end sends them. Keys are handed over one per wait,
 // so that each typed key is a frame of its own.
 #include <deque>
 #include <string>
@@ -13,14 +14,14 @@
 class RecordingTerminal final : public NullDisplay {
 public:
     std::deque<Key> script;
-    std::vector<std::size_t> frameBytes;  // sent for each frame presented
-    std::vector<std::vector<TerminalCell>> frames;
+    std::vector<std::size_t> frameBytes;            // sent for each frame presented
+    std::vector<std::vector<TerminalCell>> frames;  // each frame presented, as painted
 
     void present(const Console& console) override;
     void collectKeys(Console& console, int timeoutMs) override;
 
 private:
-    TerminalScreen screen_;
+    TerminalPainter painter_;
 };
 
 // A console shown on a recording terminal, with keys to come.
