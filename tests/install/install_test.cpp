@@ -69,12 +69,12 @@ TEST_F(Install, TheProgramRunsFromThereAndKeepsItsLogInItsDirectory) {
 }
 
 // A build of one's own carries its C++ runtime (NUCLIVO_STATIC_RUNTIME is
-// on unless a package turns it off).
-TEST_F(Install, TheProgramOfAPlainBuildLoadsNoLibstdcxx) {
+// on unless a package turns it off); a sanitizer's build loads it.
+TEST_F(Install, TheProgramLoadsLibstdcxxOnlyWhenTheBuildDoesNotLinkItIn) {
     std::string dynamic;
     ASSERT_EQ(shell("readelf -d '" + prefix() + "/bin/nuclivo'", &dynamic), 0) << dynamic;
     EXPECT_NE(dynamic.find("libc.so"), std::string::npos) << dynamic;
-    EXPECT_EQ(dynamic.find("libstdc++"), std::string::npos) << dynamic;
+    EXPECT_EQ(dynamic.find("libstdc++") == std::string::npos, NUCLIVO_RUNTIME_LINKED_IN) << dynamic;
 }
 
 TEST_F(Install, TheManualPageHasItsSectionsAndTheLicence) {

@@ -1,16 +1,18 @@
 // A build step: the desktop icons, the title's emblem as the program draws
-// it, at each size a desktop asks for, on a transparent background.
-#include <png.h>
-
+// it, at each size a desktop asks for, on a transparent background; written
+// by the snapshots' PNG writer, with a transparency chunk added.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/title.h"
 #include "console/console.h"
+#include "frontends/snapshots/pngwriter.h"
 
 namespace {
 
@@ -19,12 +21,16 @@ constexpr double PixelHeight = 480.0 / SurfaceHeight;
 // The side of the icon as a share of the emblem's size: a tenth of the
 // emblem clear on each side, so that even at 16 px the edge pixels are clear.
 constexpr double Margin = 1.2;
-// Samples per icon pixel along each axis: the emblem's edges are blended
-// into partly transparent pixels rather than cut into steps.
+// Samples per icon pixel along each axis: an edge pixel is as opaque as the
+// share of its samples on the emblem, rather than cut into steps.
 constexpr int Samples = 4;
 // What the emblem is drawn over: a colour it does not use, so that its black
 // hub stays apart from the background.
 constexpr std::uint8_t Background = 15;
+// The icon's 16 palette entries: entry 0 the transparent background, then
+// for each colour of the emblem one entry per step of opacity.
+constexpr int OpacitySteps = 7;
+constexpr int MaxEmblemColours = 15 / OpacitySteps;
 
 // The emblem alone on the surface, every other pixel of colour Background.
 Console emblemConsole() {
@@ -36,67 +42,101 @@ Console emblemConsole() {
     return console;
 }
 
-// The emblem's extent on the surface: every pixel not of the background.
-struct Extent {
+// The emblem's extent on the surface and its colours, in the order met.
+struct Emblem {
     int left = SurfaceWidth, top = SurfaceHeight, right = -1, bottom = -1;
+    std::vector<std::uint8_t> colours;
 };
 
-Extent emblemExtent(const Console& console) {
-    Extent extent;
+Emblem emblemOf(const Console& console) {
+    Emblem emblem;
     for (int y = 0; y < SurfaceHeight; ++y)
         for (int x = 0; x < SurfaceWidth; ++x)
-            if (pixelAt(console, x, y) != Background) {
-                extent.left = std::min(extent.left, x);
-                extent.right = std::max(extent.right, x);
-                extent.top = std::min(extent.top, y);
-                extent.bottom = std::max(extent.bottom, y);
+            if (const std::uint8_t colour = pixelAt(console, x, y) & 15; colour != Background) {
+                emblem.left = std::min(emblem.left, x);
+                emblem.right = std::max(emblem.right, x);
+                emblem.top = std::min(emblem.top, y);
+                emblem.bottom = std::max(emblem.bottom, y);
+                if (std::find(emblem.colours.begin(), emblem.colours.end(), colour) == emblem.colours.end())
+                    emblem.colours.push_back(colour);
             }
-    return extent;
+    return emblem;
 }
 
-// A square of the screen as it is seen, around the emblem, as 8-bit RGBA
-// rows: each pixel the mean of its samples, the background's transparent.
-std::vector<std::uint8_t> iconPixels(const Console& console, int size) {
-    const Extent extent = emblemExtent(console);
-    const double centreX = (extent.left + extent.right + 1) / 2.0;
-    const double centreY = (extent.top + extent.bottom + 1) / 2.0 * PixelHeight;
-    const double width = extent.right + 1 - extent.left, height = (extent.bottom + 1 - extent.top) * PixelHeight;
+// A paletted icon: the display values of its entries and their opacities.
+struct Palette {
+    std::array<std::uint8_t, 16> values{};
+    std::array<std::uint8_t, 16> opacities{};
+};
+
+Palette iconPalette(const Console& console, const Emblem& emblem) {
+    Palette palette;
+    for (std::size_t c = 0; c < emblem.colours.size(); ++c)
+        for (int step = 1; step <= OpacitySteps; ++step) {
+            const std::size_t entry = 1 + c * OpacitySteps + static_cast<std::size_t>(step - 1);
+            palette.values[entry] = console.palette[emblem.colours[c]];
+            palette.opacities[entry] = static_cast<std::uint8_t>(step * 255 / OpacitySteps);
+        }
+    return palette;
+}
+
+// A square of the screen as it is seen, around the emblem, two pixels to a
+// byte as the PNG writer takes them: each pixel the emblem colour most of its
+// samples fall on, as opaque as the share of them on the emblem.
+std::vector<std::uint8_t> iconPixels(const Console& console, const Emblem& emblem, int size) {
+    const double centreX = (emblem.left + emblem.right + 1) / 2.0;
+    const double centreY = (emblem.top + emblem.bottom + 1) / 2.0 * PixelHeight;
+    const double width = emblem.right + 1 - emblem.left, height = (emblem.bottom + 1 - emblem.top) * PixelHeight;
     const double side = Margin * std::max(width, height);
-    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(size * size) * 4);
+    std::vector<std::uint8_t> packed(static_cast<std::size_t>(size * size) / 2, 0);
     for (int v = 0; v < size; ++v)
         for (int u = 0; u < size; ++u) {
-            unsigned red = 0, green = 0, blue = 0, opaque = 0;
+            std::array<int, MaxEmblemColours> counts{};
             for (int j = 0; j < Samples; ++j)
                 for (int i = 0; i < Samples; ++i) {
                     const double s = (u + (i + 0.5) / Samples) / size - 0.5, t = (v + (j + 0.5) / Samples) / size - 0.5;
                     const int x = static_cast<int>(centreX + s * side);
                     const int y = static_cast<int>((centreY + t * side) / PixelHeight);
                     if (x < 0 || x >= SurfaceWidth || y < 0 || y >= SurfaceHeight) continue;
-                    const std::uint8_t colour = pixelAt(console, x, y) & 15;
-                    if (colour == Background) continue;
-                    const std::uint32_t rgb = displayValueRgb(console.palette[colour]);
-                    red += rgb >> 16 & 0xFF;
-                    green += rgb >> 8 & 0xFF;
-                    blue += rgb & 0xFF;
-                    ++opaque;
+                    const auto found =
+                        std::find(emblem.colours.begin(), emblem.colours.end(), pixelAt(console, x, y) & 15);
+                    if (found != emblem.colours.end())
+                        ++counts[static_cast<std::size_t>(found - emblem.colours.begin())];
                 }
-            std::uint8_t* pixel = &rgba[static_cast<std::size_t>(v * size + u) * 4];
-            if (opaque == 0) continue;  // transparent black
-            pixel[0] = static_cast<std::uint8_t>(red / opaque);
-            pixel[1] = static_cast<std::uint8_t>(green / opaque);
-            pixel[2] = static_cast<std::uint8_t>(blue / opaque);
-            pixel[3] = static_cast<std::uint8_t>(opaque * 255 / (Samples * Samples));
+            const auto most = std::max_element(counts.begin(), counts.end());
+            int covered = 0;
+            for (const int count : counts) covered += count;
+            const int step = (covered * OpacitySteps + Samples * Samples / 2) / (Samples * Samples);
+            const int entry = step == 0 ? 0 : 1 + static_cast<int>(most - counts.begin()) * OpacitySteps + step - 1;
+            packed[static_cast<std::size_t>(v * size + u) / 2] |= static_cast<std::uint8_t>(u % 2 ? entry : entry << 4);
         }
-    return rgba;
+    return packed;
 }
 
-bool writePng(const std::string& path, const std::vector<std::uint8_t>& rgba, int size) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(size);
-    image.height = static_cast<png_uint_32>(size);
-    image.format = PNG_FORMAT_RGBA;
-    return png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr) != 0;
+void appendBigEndian(std::string& out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>(value >> shift);
+}
+
+// CRC-32 of PNG chunks (ISO 3309), a bit at a time: a few hundred bytes.
+std::uint32_t chunkCrc(const std::string& bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= static_cast<std::uint8_t>(byte);
+        for (int bit = 0; bit < 8; ++bit) crc = crc & 1 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+// The PNG with the palette's opacities in a tRNS chunk, which goes between
+// the palette and the image data.
+std::string withOpacities(std::string png, const std::array<std::uint8_t, 16>& opacities) {
+    const std::string typeAndData = "tRNS" + std::string(opacities.begin(), opacities.end());
+    std::string chunk;
+    appendBigEndian(chunk, static_cast<std::uint32_t>(opacities.size()));
+    chunk += typeAndData;
+    appendBigEndian(chunk, chunkCrc(typeAndData));
+    png.insert(png.find("IDAT") - 4, chunk);
+    return png;
 }
 
 }  // namespace
@@ -109,10 +149,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     const Console console = emblemConsole();
+    const Emblem emblem = emblemOf(console);
+    if (emblem.colours.empty() || emblem.colours.size() > MaxEmblemColours) {
+        std::fprintf(stderr, "nuclivo_icon: an emblem of %zu colours has no icon palette\n", emblem.colours.size());
+        return 1;
+    }
+    const Palette palette = iconPalette(console, emblem);
     for (int i = 2; i < argc; ++i) {
         const int size = std::atoi(argv[i]);
-        if (size <= 0) {
-            std::fprintf(stderr, "nuclivo_icon: %s is no size\n", argv[i]);
+        if (size <= 0 || size % 2) {
+            std::fprintf(stderr, "nuclivo_icon: %s is no even size\n", argv[i]);
             return 2;
         }
         const std::string dimensions = std::to_string(size) + "x" + std::to_string(size);
@@ -120,7 +166,11 @@ int main(int argc, char** argv) {
         std::error_code error;
         std::filesystem::create_directories(folder, error);
         const std::string path = (folder / "nuclivo.png").string();
-        if (error || !writePng(path, iconPixels(console, size), size)) {
+        const std::string png = withOpacities(
+            encodePng(iconPixels(console, emblem, size), palette.values, static_cast<std::size_t>(size / 2)),
+            palette.opacities);
+        std::ofstream file(path, std::ios::binary);
+        if (error || !file.write(png.data(), static_cast<std::streamsize>(png.size())) || !file.flush()) {
             std::fprintf(stderr, "nuclivo_icon: cannot write %s\n", path.c_str());
             return 1;
         }
