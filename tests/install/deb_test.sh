@@ -44,8 +44,12 @@ grep -q 'Remaining activity:  *50.00345  *mCi' "$scratch/work/nuctemp.dat" || fa
 result=$("$program" calc --isotope P --activity 100 --unit mCi --days 14.3)
 grep -qx 'Activity remaining 50.00345 mCi' <<<"$result" || fail "calc said: $result"
 
-# The metadata as installed: its entry and icons are where it says.
+# The metadata as installed: its entry and icons are where it says, and the
+# entry draws not even a hint (desktop-file-validate exits 0 on those).
 appstreamcli validate-tree --pedantic --no-net "$root" || fail "appstreamcli validate-tree"
+if ! said=$(desktop-file-validate "$root/usr/share/applications/nuclivo.desktop" 2>&1) || [ -n "$said" ]; then
+    fail "desktop-file-validate: $said"
+fi
 
 if [ "$failures" -ne 0 ]; then
     echo "deb_test: $failures failed" >&2
