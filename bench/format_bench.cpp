@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "console/format.h"
+#include "core/numbertext.h"
 
 namespace {
 

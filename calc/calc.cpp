@@ -17,7 +17,8 @@
 #include "calc/dates.h"
 #include "calc/inventory.h"
 #include "calc/output.h"
-#include "calc/plot.h"
+#include "calc/plot/plot.h"
+#include "core/numbertext.h"
 #include "system/runerror.h"
 
 #include <CLI/CLI.hpp>
@@ -81,8 +82,9 @@ float periodDays(const Options& options) {
 
 DecayRecord calculate(float halfLifeDays, float startingActivity, const std::string& unit, float days) {
     std::string problem;
-    const std::optional<DecayRecord> result =
-        calculateDecay({halfLifeDays, days, {}, startingActivity, unit, {}, 0}, problem);
+    const std::optional<DecayRecord> result = calculateDecay(
+        {.halfLifeDays = halfLifeDays, .decayDays = days, .startingActivity = startingActivity, .unitsText = unit},
+        problem);
     // An overflow is the day's: in a table, the row's.
     if (!result) throw CalcFailure(problem == NoResult ? problem + " at day " + screenNumber(days) : problem);
     return *result;

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "console/format.h"
-#include "decay/decaysession.h"
-#include "decay/halflife.h"
+#include "core/decaylaw.h"
+#include "core/isotopes.h"
+#include "core/numbertext.h"
 
 const char* const NoResult = "no result: the decay law leaves the single-precision range (overflow)";
 

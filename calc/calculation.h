@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sessionlog/sessionlog.h"
+#include "core/decayrecord.h"
 
 // A value read from a text, or what is wrong with the text.
 struct Reading {

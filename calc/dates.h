@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "decay/calendar.h"
+#include "core/calendar.h"
 
 enum class DateForm { Typed, Iso };
 

@@ -11,6 +11,7 @@
 
 #include "calc/calculation.h"
 #include "calc/csv.h"
+#include "core/numbertext.h"
 
 namespace {
 
@@ -98,8 +99,11 @@ std::string calculateRow(const CsvRecord& record, const Columns& columns, std::s
     if (on.form != reference->form)
         return "reference_date: " + echoed(dateText) + " is not of the form of the date to decay to";
     std::string problem;
-    const std::optional<DecayRecord> calculated =
-        calculateDecay({halfLife.value, daysFromTo(*reference, on), {}, activity.value, unit, {}, 0}, problem);
+    const std::optional<DecayRecord> calculated = calculateDecay({.halfLifeDays = halfLife.value,
+                                                                  .decayDays = daysFromTo(*reference, on),
+                                                                  .startingActivity = activity.value,
+                                                                  .unitsText = unit},
+                                                                 problem);
     if (calculated) result = *calculated;
     return problem;
 }

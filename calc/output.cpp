@@ -6,9 +6,9 @@
 #include <charconv>
 
 #include "calc/csv.h"
-#include "console/console.h"
-#include "console/format.h"
-#include "decay/decaysession.h"
+#include "core/numbertext.h"
+#include "core/printitems.h"
+#include "core/resultlines.h"
 
 namespace {
 
@@ -65,12 +65,6 @@ void writeCsvHeader(std::ostream& out) {
 }  // namespace
 
 std::string jsonText(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
-
-std::string screenNumber(float value) {
-    std::string text = formatNumber(value);
-    if (text.front() == ' ') text.erase(0, 1);
-    return text;
-}
 
 std::string exactNumber(float value) {
     char text[32];

@@ -9,15 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "sessionlog/sessionlog.h"
+#include "core/decayrecord.h"
 
 #include <nlohmann/json.hpp>
 
 enum class OutputFormat { Text, Csv, Json };
 
-// The number as the screen shows it, without the blank that stands for a
-// plus sign: "14.3", "-.5", "1.234568E+07".
-std::string screenNumber(float value);
 // The shortest decimal that reads back to the same single value:
 // "50.00345", "1e+20".
 std::string exactNumber(float value);

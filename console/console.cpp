@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "console/display.h"
-#include "console/format.h"
 #include "system/files.h"
 #include "system/runerror.h"
 
@@ -227,8 +226,6 @@ Key takeKeyWhenAvailable(Console& console) {
 }  // namespace
 
 int cellHeight(const Console& console) { return console.textRows == 43 ? 8 : 14; }
-
-std::string itemText(const PrintItem& item) { return item.isNumber ? formatNumber(item.number) + " " : item.text; }
 
 void toAbsolute(const Console& console, int& x, int& y) {
     if (console.viewport.active && console.viewport.relative) {

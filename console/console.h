@@ -10,10 +10,10 @@
 #include <new>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "console/keys.h"
+#include "core/printitems.h"
 
 class Display;
 struct TextFile;  // an open sequential file of the file layer (system/files.h)
@@ -135,32 +135,14 @@ void setViewport(Console& console, int x1, int y1, int x2, int y2, std::optional
                  bool absolute);
 void drawBox(Console& console, int x1, int y1, int x2, int y2, std::optional<int> colour, bool filled);
 
-enum class PrintSeparator { Adjacent, NextZone, EndOfLine };
-
-struct PrintItem {
-    bool isNumber = false;
-    std::string text;
-    float number = 0;
-    PrintItem(const char* t) : text(t) {}
-    PrintItem(std::string t) : text(std::move(t)) {}
-    PrintItem(float n) : isNumber(true), number(n) {}
-};
-
-struct PrintEntry {
-    PrintItem item;
-    PrintSeparator separator;
-};
-
 // The screen, or an open text file.
 struct OutputChannel {
     TextFile* file = nullptr;
 };
 constexpr OutputChannel Screen{};
 
+// Writes each item as itemText gives it.
 void printList(Console& console, OutputChannel channel, const std::vector<PrintEntry>& items);
-// What printList writes for an item: a text as it is, a number as
-// formatNumber gives it and a blank.
-std::string itemText(const PrintItem& item);
 // The screens' usual step: one text as a line of its own from row, column.
 void printLineAt(Console& console, int row, int column, const std::string& text);
 

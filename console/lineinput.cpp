@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/format.h"
 #include "console/keys.h"
+#include "core/numbertext.h"
 #include "system/runerror.h"
 
 namespace {

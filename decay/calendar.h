@@ -1,21 +1,6 @@
 #pragma once
-#include <optional>
 #include <string>
 struct Console;
-
-// A date as the calendar prompt reads it: each pair of "MMDDYY" a number.
-struct TypedDate {
-    float month = 0;
-    float day = 0;
-    float year = 0;  // within a century
-};
-
-// The date of a 6-character text whose pairs read as numbers; none for any
-// other text (the prompt asks again).
-std::optional<TypedDate> readTypedDate(const std::string& text);
-// The days from start to end by the fixed month table and 365-day years,
-// every step rounded to single precision.
-float daysBetween(const TypedDate& start, const TypedDate& end);
 
 // Asks for a start and an end date (MMDDYY) and counts the days between them.
 void calendarInterval(Console& console, float& decayDays, std::string& startDateText, std::string& endDateText);

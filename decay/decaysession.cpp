@@ -6,8 +6,9 @@
 
 #include "console/console.h"
 #include "console/lineinput.h"
+#include "core/decaylaw.h"
+#include "core/resultlines.h"
 #include "decay/calendar.h"
-#include "decay/decaylaw.h"
 #include "decay/halflife.h"
 #include "sessionlog/sessionlog.h"
 #include "system/runerror.h"
@@ -85,27 +86,6 @@ bool askNextPeriod(Console& console) {
 }
 }  // namespace
 
-std::optional<DecayRecord> decayResult(DecayRecord calculation) {
-    if (!applyDecayLaw(calculation.halfLifeDays, calculation.decayDays, calculation.startingActivity,
-                       calculation.remainingActivity))
-        return std::nullopt;
-    return calculation;
-}
-
-std::array<std::vector<PrintEntry>, 3> resultLines(const DecayRecord& result) {
-    using enum PrintSeparator;
-    return {{{{"Half-life", Adjacent},
-              {result.halfLifeDays, Adjacent},
-              {"   Original", Adjacent},
-              {result.startingActivity, Adjacent},
-              {result.unitsText, Adjacent},
-              {"   Decay time", Adjacent},
-              {result.decayDays, Adjacent},
-              {"days", EndOfLine}},
-             {{"Starting activity", Adjacent}, {result.startingActivity, Adjacent}, {result.unitsText, EndOfLine}},
-             {{"Activity remaining", Adjacent}, {result.remainingActivity, Adjacent}, {result.unitsText, EndOfLine}}}};
-}
-
 void runDecaySession(Console& console, SessionLog& log) {
     float halfLifeDays = 0, startingActivity = 0, decayDays = 0;
     std::string unitsText, startDateText, endDateText;
@@ -119,8 +99,12 @@ void runDecaySession(Console& console, SessionLog& log) {
         choosePeriod(console, decayDays, startDateText, endDateText);
         clearScreen(console);
         if (decayDays == 0 || startingActivity == 0) return;
-        const DecayRecord calculation{halfLifeDays, decayDays, startDateText, startingActivity, unitsText,
-                                      endDateText,  0};
+        const DecayRecord calculation{.halfLifeDays = halfLifeDays,
+                                      .decayDays = decayDays,
+                                      .startDateText = startDateText,
+                                      .startingActivity = startingActivity,
+                                      .unitsText = unitsText,
+                                      .endDateText = endDateText};
         const std::optional<DecayRecord> result = decayResult(calculation);
         // Logged before it is drawn: a stop in between leaves no result on
         // the screen that the log lacks. An overflow has no result to log.

@@ -1,42 +1,34 @@
 #include "decay/halflife.h"
 
-#include <algorithm>
 #include <array>
-#include <cctype>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/lineinput.h"
+#include "core/isotopes.h"
 #include "system/runerror.h"
 
 namespace {
-struct Isotope {
-    char key;
-    int row;
-    const char* rowText;
+// How the table shows each isotope of Isotopes, in its order.
+struct IsotopeRow {
+    const char* halfLife;
     const char* emission;  // "Type of Emission": code page 437 225 (beta), 231 (gamma)
-    float halfLifeDays;
 };
 
-constexpr std::array<Isotope, 5> Isotopes{{
-    {'H', 12, "    3-H        4526 days           ", "\xE1 -             ", 4526.0f},
-    {'P', 14, "    32-P       14.3 days           ", "\xE1 -             ", 14.3f},
-    {'S', 16, "    35-S       87.4 days           ", "\xE1 -             ", 87.4f},
-    {'C', 18, "    51-Cr      28.0 days           ", "\xE7 k             ", 28.0f},
-    {'I', 20, "    125-I      60.0 days           ", "\xE7 (Elec. capt.) ", 60.0f},
+constexpr std::array<IsotopeRow, Isotopes.size()> IsotopeRows{{
+    {"4526 days", "\xE1 -             "},
+    {"14.3 days", "\xE1 -             "},
+    {"87.4 days", "\xE1 -             "},
+    {"28.0 days", "\xE7 k             "},
+    {"60.0 days", "\xE7 (Elec. capt.) "},
 }};
 
-// The isotope's name: the first word of its row.
-std::string_view isotopeName(const Isotope& isotope) {
-    const std::string_view row = isotope.rowText;
-    const std::size_t start = row.find_first_not_of(' ');
-    return row.substr(start, row.find(' ', start) - start);
-}
+// Every other row from 12 on.
+int screenRow(std::size_t isotope) { return 12 + 2 * static_cast<int>(isotope); }
 
-bool sameLetters(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-    });
+std::string padded(std::string_view text, std::size_t width) {
+    return std::string(text) + std::string(width - text.size(), ' ');
 }
 
 void drawSelectionScreen(Console& console) {
@@ -49,13 +41,16 @@ void drawSelectionScreen(Console& console) {
     printLineAt(console, 8, 15, "               Half-life Selection                 ");
     printLineAt(console, 10, 15, "    Isotope     Half-life     Type of Emission     ");
     setColour(console, 14, 0);
-    for (const Isotope& isotope : Isotopes) {
-        moveCursor(console, isotope.row, 15);
-        printList(console, Screen,
-                  {{isotope.rowText, PrintSeparator::Adjacent}, {isotope.emission, PrintSeparator::EndOfLine}});
+    for (std::size_t i = 0; i < Isotopes.size(); ++i) {
+        moveCursor(console, screenRow(i), 15);
+        // The name and the half-life in their columns, then the emission.
+        printList(
+            console, Screen,
+            {{"    " + padded(Isotopes[i].name, 11) + padded(IsotopeRows[i].halfLife, 20), PrintSeparator::Adjacent},
+             {IsotopeRows[i].emission, PrintSeparator::EndOfLine}});
     }
-    for (const Isotope& isotope : Isotopes)
-        printLineAt(console, isotope.row, 10, std::string("(") + isotope.key + ")   ");
+    for (std::size_t i = 0; i < Isotopes.size(); ++i)
+        printLineAt(console, screenRow(i), 10, std::string("(") + Isotopes[i].key + ")   ");
     printLineAt(console, 22, 10, "(U)   ");
     printLineAt(console, 22, 15, "    User selected Half-life                        ");
     printLineAt(console, 24, 15, "    Quit                                           ");
@@ -91,11 +86,4 @@ void askUserDefinedHalfLife(Console& console, float& halfLifeDays) {
     printLineAt(console, 18, 10, " User Defined Half-life in days");
     moveCursor(console, 20, 10);
     halfLifeDays = promptNumber(console, " Half-life=");
-}
-
-std::optional<float> isotopeHalfLife(std::string_view keyOrName) {
-    for (const Isotope& isotope : Isotopes)
-        if (sameLetters(keyOrName, std::string_view(&isotope.key, 1)) || sameLetters(keyOrName, isotopeName(isotope)))
-            return isotope.halfLifeDays;
-    return std::nullopt;
 }

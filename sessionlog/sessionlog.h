@@ -2,18 +2,10 @@
 // The scratch log "nuctemp.dat": a header, then four lines per calculation.
 #include <string>
 
+#include "core/decayrecord.h"
+
 struct Console;
 struct TextFile;
-
-struct DecayRecord {
-    float halfLifeDays = 0;
-    float decayDays = 0;
-    std::string startDateText;
-    float startingActivity = 0;
-    std::string unitsText;
-    std::string endDateText;
-    float remainingActivity = 0;
-};
 
 struct SessionLog {
     std::string fileName = "nuctemp.dat";

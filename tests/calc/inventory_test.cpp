@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "calc/dates.h"
-#include "decay/calendar.h"
+#include "core/calendar.h"
+#include "core/numbertext.h"
 #include "tests/calc/runcalc.h"
 #include "tests/support/casename.h"
 #include "tests/support/filebytes.h"

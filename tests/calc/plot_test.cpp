@@ -1,6 +1,6 @@
 // The decay curve's picture: 640 x 350, the curve where the law puts it,
 // the labels and the marked result.
-#include "calc/plot.h"
+#include "calc/plot/plot.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "decay/decaylaw.h"
-#include "decay/decaysession.h"
+#include "core/decaylaw.h"
 #include "tests/calc/runcalc.h"
 #include "tests/support/runbinary.h"
 #include "tests/support/tempdir.h"
@@ -19,7 +18,10 @@ namespace {
 
 constexpr float HalfLife = 14.3f, Activity = 100, Period = 52;
 
-DecayRecord calculation() { return *decayResult({HalfLife, Period, {}, Activity, "mCi", {}, 0}); }
+DecayRecord calculation() {
+    return *decayResult(
+        {.halfLifeDays = HalfLife, .decayDays = Period, .startingActivity = Activity, .unitsText = "mCi"});
+}
 
 std::uint32_t rgb(int colour) { return displayValueRgb(defaultPalette()[static_cast<std::size_t>(colour)]); }
 

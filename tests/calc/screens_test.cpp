@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/format.h"
+#include "core/numbertext.h"
 #include "tests/calc/runcalc.h"
 #include "tests/support/casename.h"
 #include "tests/support/logrecord.h"

@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "console/format.h"
+#include "core/numbertext.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "console/format.h"
+#include "core/numbertext.h"
 #include "system/runerror.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/format.h"
+#include "core/numbertext.h"
 #include "system/runerror.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -19,13 +19,16 @@ namespace fs = std::filesystem;
 
 // Each layer folder and the folders it may include from, itself included.
 const std::map<std::string, std::set<std::string>>& layers() {
-    static const std::set<std::string> base = {"system", "console"};
+    static const std::set<std::string> base = {"system", "core", "console"};
     static const auto with = [](std::set<std::string> more) {
         more.insert(base.begin(), base.end());
         return more;
     };
     static const std::map<std::string, std::set<std::string>> table = {
         {"system", {"system"}},
+        // The decay core knows no screen, and calc, on the core, none either:
+        // only its plot draws, with the console's drawing and font.
+        {"core", {"system", "core"}},
         {"console", base},
         {"sessionlog", with({"sessionlog"})},
         {"help", with({"help"})},
@@ -37,7 +40,8 @@ const std::map<std::string, std::set<std::string>>& layers() {
         {"frontends/terminal", with({"frontends/shared", "frontends/terminal"})},
         {"frontends/window", with({"frontends/shared", "frontends/window"})},
         {"frontends/web", with({"frontends/shared", "frontends/web"})},
-        {"calc", with({"sessionlog", "decay", "frontends/shared", "frontends/snapshots", "calc"})},
+        {"calc/plot", with({"frontends/shared", "frontends/snapshots", "calc/plot"})},
+        {"calc", {"system", "core", "calc", "calc/plot"}},
         {"main", with({"sessionlog", "help", "decay", "app", "frontends/shared", "frontends/snapshots",
                        "frontends/batch", "frontends/terminal", "frontends/window", "frontends/web", "calc"})},
         // Build-time tools, on the layers whose work they do; nothing includes them.
@@ -106,13 +110,20 @@ TEST(Layers, TheCheckFindsAnIncludeThatPointsUpOrSideways) {
     write("main/main.cpp", "#include \"app/program.h\"\n#include \"frontends/window/window.h\"\n");
     write("main/icon.cpp", "#include \"tools/icon/icon.h\"\n");
     write("tools/icon/icon.cpp", "#include \"app/title.h\"\n#include \"tools/fontgen/psffont.h\"\n#include <zlib.h>\n");
+    write("core/decaylaw.cpp", "#include \"system/runerror.h\"\n#include \"console/console.h\"\n");
+    write("calc/output.cpp",
+          "#include \"core/resultlines.h\"\n#include \"console/console.h\"\n"
+          "#include \"decay/decaysession.h\"\n#include \"sessionlog/sessionlog.h\"\n");
+    write("calc/plot/plot.cpp", "#include \"console/console.h\"\n#include \"calc/output.h\"\n");
     std::vector<std::string> found = violations(root);
     std::sort(found.begin(), found.end());
-    EXPECT_EQ(found, (std::vector<std::string>{"console/console.cpp: app/program.h", "decay/halflife.cpp: help/help.h",
-                                               "frontends/batch/batch.cpp: <SDL.h>",
-                                               "frontends/batch/batch.cpp: frontends/terminal/terminal.h",
-                                               "main/icon.cpp: tools/icon/icon.h", "tools/icon/icon.cpp: <zlib.h>",
-                                               "tools/icon/icon.cpp: tools/fontgen/psffont.h"}));
+    EXPECT_EQ(found, (std::vector<std::string>{
+                         "calc/output.cpp: console/console.h", "calc/output.cpp: decay/decaysession.h",
+                         "calc/output.cpp: sessionlog/sessionlog.h", "calc/plot/plot.cpp: calc/output.h",
+                         "console/console.cpp: app/program.h", "core/decaylaw.cpp: console/console.h",
+                         "decay/halflife.cpp: help/help.h", "frontends/batch/batch.cpp: <SDL.h>",
+                         "frontends/batch/batch.cpp: frontends/terminal/terminal.h", "main/icon.cpp: tools/icon/icon.h",
+                         "tools/icon/icon.cpp: <zlib.h>", "tools/icon/icon.cpp: tools/fontgen/psffont.h"}));
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
-#include "calc/plot.h"
+#include "calc/plot/plot.h"
 
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
-#include "calc/output.h"
 #include "console/arcs.h"
-#include "decay/decaylaw.h"
+#include "core/decaylaw.h"
+#include "core/numbertext.h"
 #include "frontends/shared/consolefont.h"
 #include "frontends/snapshots/snapshots.h"
 #include "system/runerror.h"

@@ -1,4 +1,4 @@
-#include "decay/decaylaw.h"
+#include "core/decaylaw.h"
 
 #include <gtest/gtest.h>
 

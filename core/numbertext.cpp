@@ -1,4 +1,4 @@
-#include "console/format.h"
+#include "core/numbertext.h"
 
 #include <algorithm>
 #include <bit>
@@ -335,6 +335,12 @@ std::string formatNumber(float value) {
     roundDigits(digits, exponent, 7);
     while (digits.back() == '0') digits.pop_back();
     return (value < 0 ? "-" : " ") + composeForm(digits, exponent);
+}
+
+std::string screenNumber(float value) {
+    std::string text = formatNumber(value);
+    if (text.front() == ' ') text.erase(0, 1);
+    return text;
 }
 
 NumberScan scanNumber(const std::string& text, std::size_t start) {

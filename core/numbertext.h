@@ -5,6 +5,9 @@
 
 // " 14.3", "-.5", " 1.234568E+07": a sign position and at most 7 digits.
 std::string formatNumber(float value);
+// The same without the blank that stands for a plus sign: "14.3", "-.5",
+// "1.234568E+07".
+std::string screenNumber(float value);
 
 struct NumberScan {
     double value = 0;

@@ -1,4 +1,4 @@
-#include "decay/decaylaw.h"
+#include "core/decaylaw.h"
 
 #include <cmath>  // logl, expl, std::isfinite
 
@@ -25,4 +25,11 @@ bool applyDecayLaw(float halfLifeDays, float decayDays, float startingActivity, 
     if (!store(expl(lnRemaining), remaining)) return false;
     remainingActivity = remaining;
     return true;
+}
+
+std::optional<DecayRecord> decayResult(DecayRecord calculation) {
+    if (!applyDecayLaw(calculation.halfLifeDays, calculation.decayDays, calculation.startingActivity,
+                       calculation.remainingActivity))
+        return std::nullopt;
+    return calculation;
 }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "sessionlog/sessionlog.h"
+#include "core/decayrecord.h"
 
 // The plot's area in pixels and what it spans: days across, activity from
 // 0 at the bottom up.
