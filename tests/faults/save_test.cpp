@@ -121,7 +121,13 @@ protected:
     }
     void addRecord(int i) {
         appendRecord(console, log,
-                     DecayRecord{14.3f, static_cast<float>(i + 1), "010194", 100.0f, "mCi", "123194", 1.0f});
+                     DecayRecord{.halfLifeDays = 14.3f,
+                                 .decayDays = static_cast<float>(i + 1),
+                                 .startDateText = "010194",
+                                 .startingActivity = 100.0f,
+                                 .unitsText = "mCi",
+                                 .endDateText = "123194",
+                                 .remainingActivity = 1.0f});
     }
     // Saves in a child, killed `delay` after the copy's first write (never
     // when negative); how long the save took from that write.

@@ -51,7 +51,14 @@ protected:
     }
     void addRecord(int i) {
         const float days = static_cast<float>(i + 1);
-        appendRecord(console, log, DecayRecord{14.3f, days, "010194", 100.0f, "mCi", "123194", 100.0f / days});
+        appendRecord(console, log,
+                     DecayRecord{.halfLifeDays = 14.3f,
+                                 .decayDays = days,
+                                 .startDateText = "010194",
+                                 .startingActivity = 100.0f,
+                                 .unitsText = "mCi",
+                                 .endDateText = "123194",
+                                 .remainingActivity = 100.0f / days});
     }
     void save(const std::string& keys) {
         typeKeys(console, keys);
@@ -166,13 +173,15 @@ TEST_F(SaveTest, ASecondSaveHoldsTheFirstAndWhatCameAfter) {
 TEST_F(SaveTest, ACopyIsByteForByteWhateverTheUnitHolds) {
     openSessionLog(console, log);
     appendRecord(console, log,
-                 DecayRecord{1.0f, 2.0f,
-                             "01\x1a"
-                             "0194",
-                             3.0f,
-                             "\x1a"
-                             "Ci",
-                             "010294", 4.0f});
+                 DecayRecord{.halfLifeDays = 1.0f,
+                             .decayDays = 2.0f,
+                             .startDateText = "01\x1a"
+                                              "0194",
+                             .startingActivity = 3.0f,
+                             .unitsText = "\x1a"
+                                          "Ci",
+                             .endDateText = "010294",
+                             .remainingActivity = 4.0f});
     save("eof\r");
     EXPECT_EQ(readFile("eof.txt"), readFile("nuctemp.dat"));
     EXPECT_EQ(lineCount(readFile("eof.txt")), 9);

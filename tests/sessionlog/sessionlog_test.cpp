@@ -18,7 +18,13 @@ namespace {
 
 // A typed period of 10 days: the log's record of it is LoggedTypedPeriod.
 DecayRecord typedPeriod() {
-    return DecayRecord{14.3f, 10.0f, std::string(13, ' '), 100.0f, "mCi", "manual entry ", 0.5f};
+    return DecayRecord{.halfLifeDays = 14.3f,
+                       .decayDays = 10.0f,
+                       .startDateText = std::string(13, ' '),
+                       .startingActivity = 100.0f,
+                       .unitsText = "mCi",
+                       .endDateText = "manual entry ",
+                       .remainingActivity = 0.5f};
 }
 const LoggedCalculation LoggedTypedPeriod{.decayDays = " 10", .remaining = " .5"};
 
@@ -63,7 +69,13 @@ INSTANTIATE_TEST_SUITE_P(
     Records, RecordTest,
     ::testing::Values(RecordCase{"typed period", typedPeriod(), LoggedTypedPeriod},
                       RecordCase{"calendar period",
-                                 DecayRecord{8.04f, 364.0f, "010194", 2.5f, "uCi", "123194", 0.1f},
+                                 DecayRecord{.halfLifeDays = 8.04f,
+                                             .decayDays = 364.0f,
+                                             .startDateText = "010194",
+                                             .startingActivity = 2.5f,
+                                             .unitsText = "uCi",
+                                             .endDateText = "123194",
+                                             .remainingActivity = 0.1f},
                                  {.halfLife = " 8.04",
                                   .decayDays = " 364",
                                   .startDate = "010194",
@@ -73,8 +85,13 @@ INSTANTIATE_TEST_SUITE_P(
                                   .remaining = " .1"}},
                       // 14-character items ending at columns 28 and 70 are followed by a whole empty zone.
                       RecordCase{"numbers ending at a zone end",
-                                 DecayRecord{12345678.0f, 1.0f, std::string(13, ' '), -12345678.0f, "Bq ",
-                                             "manual entry ", 2.0f},
+                                 DecayRecord{.halfLifeDays = 12345678.0f,
+                                             .decayDays = 1.0f,
+                                             .startDateText = std::string(13, ' '),
+                                             .startingActivity = -12345678.0f,
+                                             .unitsText = "Bq ",
+                                             .endDateText = "manual entry ",
+                                             .remainingActivity = 2.0f},
                                  {.halfLife = " 1.234568E+07",
                                   .decayDays = " 1",
                                   .startingActivity = "-1.234568E+07",
@@ -82,15 +99,16 @@ INSTANTIATE_TEST_SUITE_P(
                                   .remaining = " 2"}},
                       // Control characters are stored as typed and take no column.
                       RecordCase{"control characters",
-                                 DecayRecord{1.0f, 2.0f,
-                                             "01\x1b"
-                                             "0194",
-                                             3.0f,
-                                             "\x1a"
-                                             "C\x07",
-                                             "0\x01"
-                                             "20194",
-                                             4.0f},
+                                 DecayRecord{.halfLifeDays = 1.0f,
+                                             .decayDays = 2.0f,
+                                             .startDateText = "01\x1b"
+                                                              "0194",
+                                             .startingActivity = 3.0f,
+                                             .unitsText = "\x1a"
+                                                          "C\x07",
+                                             .endDateText = "0\x01"
+                                                            "20194",
+                                             .remainingActivity = 4.0f},
                                  {.halfLife = " 1",
                                   .decayDays = " 2",
                                   .startDate = "01\x1b"
