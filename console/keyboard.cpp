@@ -91,3 +91,5 @@ std::optional<Key> pcKeystroke(const PcKeyPress& press) {
     default: return std::nullopt;
     }
 }
+
+Key refusedKeystroke() { return characterKey(7); }

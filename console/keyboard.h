@@ -58,3 +58,9 @@ struct PcKeyPress {
 // types the character of the user's layout (the front end has it as text).
 // With Ctrl and Alt held together the BIOS tests Alt first: Alt wins.
 std::optional<Key> pcKeystroke(const PcKeyPress& press);
+
+// What a front end reading a terminal's bytes hands on for a key the BIOS
+// gives the program nothing for (Alt+Enter, the keypad's 5, ...): Ctrl+G,
+// the bell, which the line editor refuses with a beep, so that the key is
+// neither lost unheard nor taken as text.
+Key refusedKeystroke();

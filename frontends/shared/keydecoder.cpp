@@ -3,6 +3,7 @@
 #include <cctype>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "console/keyboard.h"
 #include "frontends/shared/cp437.h"
@@ -18,38 +19,62 @@ bool opensString(std::uint8_t byte) {
     return std::string_view("]P_^X").find(static_cast<char>(byte)) != std::string_view::npos;
 }
 
-// xterm's modifier parameter: 1 plus Shift 1, Alt 2, Ctrl 4.
-PcKeyPress withModifiers(PcKey key, int parameter) {
+// xterm's modifier parameter, 1 plus Shift 1, Alt 2, Ctrl 4, added to a press.
+PcKeyPress withModifiers(PcKeyPress press, int parameter) {
     const int bits = parameter > 1 ? parameter - 1 : 0;
-    return {.key = key, .shift = (bits & 1) != 0, .ctrl = (bits & 4) != 0, .alt = (bits & 2) != 0};
+    press.shift = press.shift || (bits & 1) != 0;
+    press.ctrl = press.ctrl || (bits & 4) != 0;
+    press.alt = press.alt || (bits & 2) != 0;
+    return press;
 }
 
 // F1 and on.
 PcKey functionKey(int number) { return static_cast<PcKey>(static_cast<int>(PcKey::F1) + number - 1); }
 
-// The keys of the sequences ESC [ code ~.
-std::optional<PcKey> tildeKey(int code) {
+// The keystroke of a key a terminal sent: the key table's, a keypad key's
+// character (the table leaves typed characters to the front end), or refused.
+Key keystrokeOf(const PcKeyPress& press) {
+    if (const auto key = pcKeystroke(press)) return *key;
+    if (press.key == PcKey::Character && !press.ctrl && !press.alt)
+        return characterKey(static_cast<std::uint8_t>(press.character));
+    return refusedKeystroke();
+}
+
+// The keys of the sequences ESC [ code ~. The VT220's F13 to F20 are
+// Shift with F3 to F10 in rxvt, the Linux console and PuTTY, whose Shift+F1
+// and F2 send F11 and F12.
+std::optional<PcKeyPress> tildeKey(int code) {
+    const auto plain = [](PcKey key) { return PcKeyPress{.key = key}; };
+    const auto shifted = [](int number) { return PcKeyPress{.key = functionKey(number), .shift = true}; };
     switch (code) {
     case 1:
-    case 7: return PcKey::Home;
-    case 2: return PcKey::Insert;
-    case 3: return PcKey::Delete;
+    case 7: return plain(PcKey::Home);
+    case 2: return plain(PcKey::Insert);
+    case 3: return plain(PcKey::Delete);
     case 4:
-    case 8: return PcKey::End;
-    case 5: return PcKey::PageUp;
-    case 6: return PcKey::PageDown;
+    case 8: return plain(PcKey::End);
+    case 5: return plain(PcKey::PageUp);
+    case 6: return plain(PcKey::PageDown);
     case 11:
     case 12:
     case 13:
     case 14:
-    case 15: return functionKey(code - 10);
+    case 15: return plain(functionKey(code - 10));
     case 17:
     case 18:
     case 19:
     case 20:
-    case 21: return functionKey(code - 11);
+    case 21: return plain(functionKey(code - 11));
     case 23:
-    case 24: return functionKey(code - 12);
+    case 24: return plain(functionKey(code - 12));
+    case 25:
+    case 26: return shifted(code - 22);
+    case 28:
+    case 29: return shifted(code - 23);
+    case 31:
+    case 32:
+    case 33:
+    case 34: return shifted(code - 24);
     default: return std::nullopt;
     }
 }
@@ -71,9 +96,10 @@ std::optional<PcKey> letterKey(char final) {
     }
 }
 
-// A complete sequence ESC intro parameters final, as a key (none for the
-// sequences no key sends: mouse, focus, replies).
-std::optional<Key> sequenceKey(char intro, const std::string& parameters, char final) {
+// A complete sequence ESC intro parameters final, as a key, with Alt when
+// an ESC came before it (none for the sequences no key sends: mouse, focus,
+// replies).
+std::optional<Key> sequenceKey(char intro, const std::string& parameters, char final, bool alt) {
     int values[2] = {1, 1};
     int count = 0;
     for (std::size_t at = 0; at < parameters.size(); ++count) {
@@ -89,27 +115,34 @@ std::optional<Key> sequenceKey(char intro, const std::string& parameters, char f
         values[count] = value;
         at = end + 1;
     }
-    // rxvt gives Ctrl with a cursor key as ESC O a..d, Shift as ESC [ a..d.
-    if (parameters.empty() && final >= 'a' && final <= 'd')
-        return pcKeystroke(
-            {.key = *letterKey(static_cast<char>(final - 'a' + 'A')), .shift = intro == '[', .ctrl = intro == 'O'});
-    // Letter keys carry the modifier second (ESC [ 1 ; 5 D), older
-    // terminals alone (ESC O 5 D).
-    if (const auto key = letterKey(final)) return pcKeystroke(withModifiers(*key, count >= 2 ? values[1] : values[0]));
-    if (final == 'Z') return pcKeystroke({.key = PcKey::Tab, .shift = true});
-    if (final == '~' || final == '^' || final == '@' || final == '$') {
-        const auto key = tildeKey(values[0]);
-        if (!key) return std::nullopt;
+    std::optional<PcKeyPress> press;
+    if (parameters.empty() && final >= 'a' && final <= 'd') {
+        // rxvt gives Ctrl with a cursor key as ESC O a..d, Shift as ESC [ a..d.
+        press = {.key = *letterKey(static_cast<char>(final - 'a' + 'A')), .shift = intro == '[', .ctrl = intro == 'O'};
+    } else if (const auto key = letterKey(final)) {
+        // Letter keys carry the modifier second (ESC [ 1 ; 5 D), older
+        // terminals alone (ESC O 5 D).
+        press = withModifiers({.key = *key}, count >= 2 ? values[1] : values[0]);
+    } else if (final == 'Z') {
+        press = {.key = PcKey::Tab, .shift = true};
+    } else if (final == '~' || final == '^' || final == '@' || final == '$') {
+        press = tildeKey(values[0]);
+        if (!press) return std::nullopt;
+        *press = withModifiers(*press, final == '~' ? values[1] : 1);
         // rxvt marks Ctrl (^), Shift ($) or both (@) in the final byte.
-        PcKeyPress press = withModifiers(*key, final == '~' ? values[1] : 1);
-        press.ctrl = press.ctrl || final == '^' || final == '@';
-        press.shift = press.shift || final == '$' || final == '@';
-        return pcKeystroke(press);
+        press->ctrl = press->ctrl || final == '^' || final == '@';
+        press->shift = press->shift || final == '$' || final == '@';
+    } else if (intro == 'O' && final == 'M') {
+        press = {.key = PcKey::Enter};  // keypad, application mode
+    } else if (intro == 'O' && final >= 'j' && final <= 'y') {
+        press = {.character = "*+,-./0123456789"[final - 'j']};
+    } else if (final == 'E' || (intro == '[' && final == 'G')) {
+        return refusedKeystroke();  // the keypad's 5 without Num Lock, which gives the PC nothing
+    } else {
+        return std::nullopt;
     }
-    if (intro == 'O' && final == 'M') return characterKey(Enter);  // keypad, application mode
-    if (intro == 'O' && final >= 'j' && final <= 'y')
-        return characterKey(static_cast<std::uint8_t>("*+,-./0123456789"[final - 'j']));
-    return std::nullopt;
+    press->alt = press->alt || alt;
+    return keystrokeOf(*press);
 }
 
 // The PC key a byte is typed with: control characters are Ctrl with their
@@ -171,18 +204,38 @@ void decodeFresh(KeyDecoder& decoder, std::uint8_t byte, std::vector<Key>& keys)
     keys.push_back(key ? *key : characterKey(byte));
 }
 
-// The byte after a lone ESC that does not start a sequence.
+// The byte after a lone ESC that does not start a sequence: from a terminal
+// Alt with its key (ESC TAB is the Linux console's Shift+Tab), refused where
+// the key table has no Alt keystroke or the key is another layout's; in a
+// script, and for a character beyond ASCII, Esc and then the byte.
 void decodeAfterEscape(KeyDecoder& decoder, std::uint8_t byte, std::vector<Key>& keys) {
     decoder.pending.clear();
-    if (auto press = keyOfByte(byte); press && decoder.escapeMeansAlt) {
-        press->alt = true;
-        if (const auto key = pcKeystroke(*press)) {
-            keys.push_back(*key);
-            return;
-        }
+    if (decoder.escapeMeansAlt && byte < 0x80) {
+        auto press = keyOfByte(byte);
+        if (press) press->alt = true;
+        if (byte == '\t') press = PcKeyPress{.key = PcKey::Tab, .shift = true};
+        keys.push_back(press ? keystrokeOf(*press) : refusedKeystroke());
+        return;
     }
     keys.push_back(characterKey(Escape));
     decodeFresh(decoder, byte, keys);
+}
+
+// The ESC before a sequence's own: Alt with the sequence's key (xterm's Alt
+// with a cursor key, ESC ESC [ D), or, when no key comes of it, Esc.
+bool takeAltPrefix(KeyDecoder& decoder) { return std::exchange(decoder.altPrefix, false); }
+void altPrefixAsEscape(KeyDecoder& decoder, std::vector<Key>& keys) {
+    if (takeAltPrefix(decoder)) keys.push_back(characterKey(Escape));
+}
+
+// rxvt ends its Shift keys' sequences with $ (ESC [ 3 $), elsewhere an
+// intermediate byte (ESC [ ? 1 ; 2 $ y): after a key's number alone it ends
+// the sequence.
+bool endsSequence(const KeyDecoder& decoder, std::uint8_t byte) {
+    if (byte >= 0x40 && byte <= 0x7E) return true;
+    const std::string& pending = decoder.pending;
+    return byte == '$' && !decoder.skipping && pending[1] == '[' && pending.size() > 2 &&
+           pending.find_first_not_of("0123456789", 2) == std::string::npos;
 }
 
 void decodeSequenceByte(KeyDecoder& decoder, std::uint8_t byte, std::vector<Key>& keys) {
@@ -190,27 +243,37 @@ void decodeSequenceByte(KeyDecoder& decoder, std::uint8_t byte, std::vector<Key>
     const char intro = pending[1];
     if (pending == "\x1b[[") {  // the Linux console's F1..F5
         pending.clear();
-        if (byte >= 'A' && byte <= 'E') keys.push_back(*pcKeystroke({.key = functionKey(byte - 'A' + 1)}));
+        if (byte >= 'A' && byte <= 'E')
+            keys.push_back(keystrokeOf({.key = functionKey(byte - 'A' + 1), .alt = takeAltPrefix(decoder)}));
+        else
+            altPrefixAsEscape(decoder, keys);
         return;
     }
     if (intro == '[' && pending.size() == 2 && byte == '[') {
         pending += static_cast<char>(byte);
+    } else if (endsSequence(decoder, byte)) {
+        const std::string parameters = pending.substr(2);
+        const bool overlong = decoder.skipping;
+        pending.clear();
+        decoder.skipping = false;
+        const auto key =
+            overlong ? std::nullopt : sequenceKey(intro, parameters, static_cast<char>(byte), decoder.altPrefix);
+        if (key) {
+            decoder.altPrefix = false;
+            keys.push_back(*key);
+        } else {
+            altPrefixAsEscape(decoder, keys);
+        }
     } else if (byte >= 0x20 && byte <= 0x3F) {
         // Parameters and intermediates: past the longest key's, only noted.
         if (pending.size() < LongestSequence)
             pending += static_cast<char>(byte);
         else
             decoder.skipping = true;
-    } else if (byte >= 0x40 && byte <= 0x7E) {
-        const std::string parameters = pending.substr(2);
-        const bool overlong = decoder.skipping;
-        pending.clear();
-        decoder.skipping = false;
-        if (overlong) return;
-        if (const auto key = sequenceKey(intro, parameters, static_cast<char>(byte))) keys.push_back(*key);
     } else {
         pending.clear();  // broken off: the sequence is lost, the byte is a key of its own
         decoder.skipping = false;
+        altPrefixAsEscape(decoder, keys);
         decodeFresh(decoder, byte, keys);
     }
 }
@@ -261,7 +324,14 @@ void decodeByte(KeyDecoder& decoder, std::uint8_t byte, std::vector<Key>& keys) 
     } else if (static_cast<unsigned char>(pending[0]) != Escape) {
         decodeUtf8Byte(decoder, byte, keys);
     } else if (pending.size() == 1) {
-        if (byte == '[' || byte == 'O' || opensString(byte))
+        if (byte == '[' || byte == 'O') {
+            decoder.pending += static_cast<char>(byte);
+            return;
+        }
+        altPrefixAsEscape(decoder, keys);
+        if (byte == Escape && decoder.escapeMeansAlt)
+            decoder.altPrefix = true;  // the ESC before a sequence's, or a second Esc
+        else if (opensString(byte))
             decoder.pending += static_cast<char>(byte);
         else
             decodeAfterEscape(decoder, byte, keys);
@@ -278,17 +348,19 @@ void flushDecoder(KeyDecoder& decoder, std::vector<Key>& keys) {
     decoder.pending.clear();
     decoder.skipping = false;
     decoder.afterCarriageReturn = false;
+    altPrefixAsEscape(decoder, keys);
     // A string begun, or a sequence longer than a key's: a reply, nothing of
     // it typed.
     if (pending.empty() || cutShort) return;
-    if (pending.size() == 2 && opensString(static_cast<unsigned char>(pending[1]))) {
-        decodeAfterEscape(decoder, static_cast<unsigned char>(pending[1]), keys);  // ESC and the key alone
-    } else if (static_cast<unsigned char>(pending[0]) == Escape) {
-        // ESC alone, or ESC [ typed by hand: Esc and then the characters.
+    if (static_cast<unsigned char>(pending[0]) != Escape) {
+        emitRaw(pending, keys);
+    } else if (pending.size() == 2) {
+        // ESC and a key alone: Alt+[, Alt+Shift+O (in a script Esc and the key).
+        decodeAfterEscape(decoder, static_cast<unsigned char>(pending[1]), keys);
+    } else {
+        // ESC alone, or ESC [ 1 typed by hand: Esc and then the characters.
         keys.push_back(characterKey(Escape));
         emitRaw(pending.substr(1), keys);
-    } else {
-        emitRaw(pending, keys);
     }
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // Turns the bytes a terminal (or a batch script) sends into keystrokes:
-// CR as Enter (in a script LF and CR LF too), 127 as Backspace, xterm and
-// rxvt sequences for the cursor and function keys with their modifiers,
-// UTF-8 to code page 437. The strings and sequences a terminal sends unasked
+// CR as Enter (in a script LF and CR LF too), 127 as Backspace, the
+// sequences of xterm, rxvt, the Linux console and the terminals after them
+// for the cursor and function keys with their modifiers, UTF-8 to code page
+// 437. A key the key table has no keystroke for gives its refused keystroke
+// (a beep), never text. The strings and sequences a terminal sends unasked
 // (OSC, DCS, APC, PM and SOS strings, CSI sequences no key sends, of any
 // length) give no key.
 #include <cstddef>
@@ -27,12 +29,15 @@ struct KeyDecoder {
     // Bytes are being passed over: a string's, or a sequence's beyond what
     // pending keeps.
     bool skipping = false;
+    // An ESC came before the one pending begins with (terminal use).
+    bool altPrefix = false;
     bool afterCarriageReturn = false;
 };
 
 void decodeByte(KeyDecoder& decoder, std::uint8_t byte, std::vector<Key>& keys);
 // No more bytes for now (the Esc timeout) or at all: what is pending is
-// decoded as it stands (a lone ESC is the Esc key, ESC ] the key after ESC);
+// decoded as it stands (a lone ESC is the Esc key, ESC [ and ESC ] the key
+// after ESC, in a terminal Alt with it);
 // a string or an overlong sequence cut short is dropped.
 void flushDecoder(KeyDecoder& decoder, std::vector<Key>& keys);
 bool decoderPending(const KeyDecoder& decoder);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "console/keyboard.h"
 #include "tests/support/casename.h"
 #include "tests/support/keystrokes.h"
 
@@ -34,6 +35,8 @@ void PrintTo(const DecoderCase& test, std::ostream* out) { *out << test.name; }
 
 Key c(int character) { return characterKey(static_cast<std::uint8_t>(character)); }
 Key x(int scan) { return extendedKey(static_cast<std::uint8_t>(scan)); }
+// A key the key table has no keystroke for: the editor beeps at it.
+const Key refused = refusedKeystroke();
 // Each character after an ESC (written out, a hex escape would take in a
 // digit after it).
 std::string escapeEach(const std::string& characters) {
@@ -85,6 +88,19 @@ const DecoderCase decoderCases[] = {
      false,
      {x(84), x(93), x(95), x(103), x(106), x(113), x(135), x(138), x(139), x(140)}},
     {"LinuxConsoleF1", "\x1b[[A\x1b[[E", false, {x(59), x(63)}},
+    // The VT220's F13 to F20: Shift+F3 to F10 in rxvt, Linux and PuTTY.
+    {"ShiftF3ToF10",
+     "\x1b[25~\x1b[26~\x1b[28~\x1b[29~\x1b[31~\x1b[32~\x1b[33~\x1b[34~\x1b[25^\x1b[34@",
+     false,
+     {x(86), x(87), x(88), x(89), x(90), x(91), x(92), x(93), x(96), x(103)}},
+    // rxvt's Shift keys end in $, which then takes no key after it.
+    {"RxvtShiftKeys",
+     "a\x1b[3$XY\x1b[2$\x1b[7$\x1b[8$\x1b[5$\x1b[6$\x1b[23$\x1b[24$\x1b[99$w",
+     false,
+     {c('a'), x(83), c('X'), c('Y'), x(82), x(71), x(79), x(73), x(81), x(135), x(136), c('w')}},
+    {"RxvtShiftKeyAlone", "\x1b[3$", true, {x(83)}},
+    {"DollarInRepliesStillIntermediate", "\x1b[?2026;2$yz\x1b[4;1$yq", true, {c('z'), c('q')}},
+    {"KeypadFiveWithoutNumLock", "\x1b[E\x1bOE\x1b[G\x1b[1;2Ea", false, {refused, refused, refused, refused, c('a')}},
     {"UnknownSequenceDropped", "\x1b[200~a\x1b[?1;2c", false, {c('a')}},
     {"BrokenSequenceKeepsByte", "\x1b[1\rz", false, {c(13), c('z')}},
     {"UnfinishedSequenceAtEnd", "\x1b[", false, {c(27), c('[')}},
@@ -94,7 +110,25 @@ const DecoderCase decoderCases[] = {
     {"OverlongUtf8TakenRaw", "\xe0\x81\x81", false, {c(0xe0), c(0x81), c(0x81)}},
     {"Utf8CutShortAtEnd", "\xe2\x96", false, {c(0xe2), c(0x96)}},
     {"AltLetterAndDigit", escapeEach("xQ10-="), true, {x(45), x(16), x(120), x(129), x(130), x(131)}},
-    {"AltWithOtherKey", "\x1b\r\x1b", true, {c(27), c(13), c(27)}},
+    // Alt with a key the table has no Alt keystroke for is refused, not Esc
+    // and the key; a lone Esc stays Esc.
+    {"AltWithOtherKey", "\x1b\r\x1b", true, {refused, c(27)}},
+    {"AltWithBackspaceAndPunctuation", "\x1b\x7f\x1b\b\x1b!\x1b;", true, {refused, refused, refused, refused}},
+    {"AltWithSequenceOpeningAlone", "\x1b[", true, {refused}},
+    {"AltWithShiftO", "\x1bO", true, {x(24)}},
+    {"AltPrefixedSequences",
+     "\x1b\x1b[D\x1b\x1bOA\x1b\x1b[3~\x1b\x1b[1;5C\x1b\x1b[[A",
+     true,
+     {x(155), x(152), x(163), x(157), x(104)}},
+    {"EscapesWithoutSequence", "\x1b\x1b\x1bq\x1b\x1b", true, {c(27), c(27), x(16), c(27), c(27)}},
+    {"EscapeBeforeNoKey",
+     "\x1b\x1b[200~a\x1b\x1b]11;rgb:0/0/0\x07"
+     "b\x1b\x1b[1\rz",
+     true,
+     {c(27), c('a'), c(27), c('b'), c(27), c(13), c('z')}},
+    {"AltWithCharacterBeyondAscii", "\x1b\xc3\xa9", true, {c(27), c(130)}},
+    {"EscapeTabIsShiftTab", "\x1b\t\x1b\tx", true, {x(15), x(15), c('x')}},
+    {"EscapeTabInAScript", "\x1b\t", false, {c(27), c(9)}},
     {"SequencesStillKeysWithAlt", "\x1b[A\x1bOP", true, {x(72), x(59)}},
     {"C1BytesAreCodePageCharacters",
      "\x9d"

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (decoder.pending.size() > 32) std::abort();
         }
         flushDecoder(decoder, keys);
-        if (decoderPending(decoder) || decoder.skipping) std::abort();
+        if (decoderPending(decoder) || decoder.skipping || decoder.altPrefix) std::abort();
         if (keys.size() > size) std::abort();  // never more keys than bytes
         for (const Key key : keys)
             if (isExtended(key) && key.scanCode == 0) std::abort();  // an extended key without its code
