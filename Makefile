@@ -12,7 +12,7 @@ RUN_PACKAGES = cmake g++ make pkg-config libpng-dev zlib1g-dev libsdl2-dev conso
 # What the tests need besides: GoogleTest and Benchmark, the terminal and
 # window end-to-end tools, clang for the sanitizers and fuzzers, clang-format.
 TEST_PACKAGES = libgtest-dev libgmock-dev libbenchmark-dev tmux xvfb xdotool x11-apps \
-  clang libclang-rt-14-dev clang-format time appstream desktop-file-utils bash-completion
+  clang libclang-rt-14-dev clang-format time appstream desktop-file-utils bash-completion ncurses-term
 
 # What make deb needs besides (debian/control's Build-Depends are the run
 # packages above), and lintian for its test (make test installs them too).
