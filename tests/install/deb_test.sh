@@ -46,7 +46,9 @@ grep -qx 'Activity remaining 50.00345 mCi' <<<"$result" || fail "calc said: $res
 
 # The metadata as installed: its entry and icons are where it says, and the
 # entry draws not even a hint (desktop-file-validate exits 0 on those).
-appstreamcli validate-tree --pedantic --no-net "$root" || fail "appstreamcli validate-tree"
+if ! said=$(appstreamcli validate-tree --pedantic --no-net "$root" 2>&1) || grep -qE '^ *[IP]:' <<<"$said"; then
+    fail "appstreamcli validate-tree: $said"
+fi
 if ! said=$(desktop-file-validate "$root/usr/share/applications/nuclivo.desktop" 2>&1) || [ -n "$said" ]; then
     fail "desktop-file-validate: $said"
 fi

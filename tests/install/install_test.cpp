@@ -114,12 +114,14 @@ TEST_F(Install, TheMetainfoPassesAppstreamcliPedantically) {
          {"<id>org.nuclivo.nuclivo</id>", "<project_license>MIT</project_license>", "<content_rating type=\"oars-1.1\"",
           "<release version=\"1.0\"", "<launchable type=\"desktop-id\">nuclivo.desktop</launchable>"})
         EXPECT_NE(metainfo.find(element), std::string::npos) << element;
-    std::string said;
-    EXPECT_EQ(shell("appstreamcli validate --pedantic --no-net '" + path + "'", &said), 0) << said;
-    EXPECT_EQ(said.find("P:"), std::string::npos) << said;
-    EXPECT_EQ(shell("appstreamcli validate-tree --pedantic --no-net '" + temporary->path + "/root/opt/nuclivo'", &said),
-              0)
-        << said;
+    // Remarks and pedantic notes leave the exit status 0: none may be said.
+    for (const std::string& command : {"appstreamcli validate --pedantic --no-net '" + path + "'",
+                                       "appstreamcli validate-tree --pedantic --no-net '" + prefix() + "'"}) {
+        std::string said;
+        EXPECT_EQ(shell(command, &said), 0) << said;
+        EXPECT_EQ(said.find("I:"), std::string::npos) << said;
+        EXPECT_EQ(said.find("P:"), std::string::npos) << said;
+    }
 }
 
 struct RgbaImage {
