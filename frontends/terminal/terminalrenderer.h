@@ -4,7 +4,8 @@
 // that differs from what the terminal already shows is sent, with the
 // cheapest cursor move and only the colour codes not already in force; a
 // scrolled block of rows is moved by the terminal itself. The result is one
-// string, wrapped in synchronized-output markers, for one write.
+// string, wrapped in synchronized-output markers when long, for one write.
+// TerminalPainter runs the pipeline from frame to frame for the front end.
 #include <array>
 #include <cstdint>
 #include <cstring>
