@@ -596,6 +596,17 @@ TextFile* openReplacement(const std::string& name) {
 
 TextFile* openPathReplacement(const std::string& path) { return openReplacementOf(path, path); }
 
+void replacePath(const std::string& path, const std::string& bytes) {
+    TextFile* file = openPathReplacement(path);
+    try {
+        writeBytes(*file, bytes);
+        commitReplacement(file);
+    } catch (...) {
+        closeFile(file);
+        throw;
+    }
+}
+
 void commitReplacement(TextFile*& file) {
     try {
         flushFile(*file);

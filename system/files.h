@@ -75,6 +75,9 @@ TextFile* openReplacement(const std::string& name);
 // openReplacement for a path of the system's, as a command line gives one:
 // no name rules, and a backslash is part of a name.
 TextFile* openPathReplacement(const std::string& path);
+// `bytes` as the whole content of `path`, through openPathReplacement: the
+// file takes its place whole or not at all.
+void replacePath(const std::string& path, const std::string& bytes);
 // Writes everything out, syncs it and puts the replacement in its target's
 // place, then syncs the directory; on a failure the temporary file is
 // removed. `file` becomes null either way.

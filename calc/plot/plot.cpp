@@ -8,7 +8,7 @@
 #include "core/decaylaw.h"
 #include "core/numbertext.h"
 #include "frontends/shared/consolefont.h"
-#include "frontends/snapshots/snapshots.h"
+#include "image/pngwriter.h"
 #include "system/runerror.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "frontends/shared/cells.h"
 #include "frontends/shared/cp437.h"
 #include "frontends/shared/frontend.h"
-#include "frontends/snapshots/pngwriter.h"
+#include "image/pngwriter.h"
 #include "system/files.h"
 #include "system/runerror.h"
 
@@ -19,21 +19,9 @@ constexpr int SnapshotRows = 43;
 
 std::string snapshotError(const std::string& path) { return "nuclivo: cannot write the snapshot " + path; }
 
-// As a save is written: the file takes its place whole or not at all.
-void replaceFile(const std::string& path, const std::string& bytes) {
-    TextFile* file = openPathReplacement(path);
-    try {
-        writeBytes(*file, bytes);
-        commitReplacement(file);
-    } catch (...) {
-        closeFile(file);
-        throw;
-    }
-}
-
 void writeSnapshotFile(const std::string& path, const std::string& bytes) {
     try {
-        replaceFile(path, bytes);
+        replacePath(path, bytes);
     } catch (const RunError& error) {
         throw std::runtime_error(snapshotError(path) + ": " + (error.detail.empty() ? error.message : error.detail));
     }
@@ -99,12 +87,6 @@ private:
 };
 
 }  // namespace
-
-void writeFramePng(const Console& console, const std::string& path) {
-    std::vector<std::uint8_t> packed;
-    packPixels(console, packed);
-    replaceFile(path, encodePng(packed, console.palette));
-}
 
 std::string frameText(const Console& console) {
     const std::vector<CellLook> cells = classifyFrame(console);

@@ -10,7 +10,7 @@
 
 #include "frontends/shared/cells.h"
 #include "frontends/shared/cp437.h"
-#include "frontends/snapshots/snapshots.h"
+#include "image/pngwriter.h"
 #include "tests/graphics/pixels.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/runbinary.h"

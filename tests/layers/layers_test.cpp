@@ -30,32 +30,32 @@ const std::map<std::string, std::set<std::string>>& layers() {
         // only its plot draws, with the console's drawing and font.
         {"core", {"system", "core"}},
         {"console", base},
+        {"image", with({"image"})},
         {"sessionlog", with({"sessionlog"})},
         {"help", with({"help"})},
         {"decay", with({"sessionlog", "decay"})},
         {"app", with({"sessionlog", "help", "decay", "app"})},
         {"frontends/shared", with({"frontends/shared"})},
-        {"frontends/snapshots", with({"frontends/shared", "frontends/snapshots"})},
+        {"frontends/snapshots", with({"frontends/shared", "image", "frontends/snapshots"})},
         {"frontends/batch", with({"frontends/shared", "frontends/batch"})},
         {"frontends/terminal", with({"frontends/shared", "frontends/terminal"})},
         {"frontends/window", with({"frontends/shared", "frontends/window"})},
         {"frontends/web", with({"frontends/shared", "frontends/web"})},
-        {"calc/plot", with({"frontends/shared", "frontends/snapshots", "calc/plot"})},
+        {"calc/plot", with({"frontends/shared", "image", "calc/plot"})},
         {"calc", {"system", "core", "calc", "calc/plot"}},
         {"main", with({"sessionlog", "help", "decay", "app", "frontends/shared", "frontends/snapshots",
                        "frontends/batch", "frontends/terminal", "frontends/window", "frontends/web", "calc"})},
         // Build-time tools, on the layers whose work they do; nothing includes them.
         {"tools/fontgen", with({"frontends/shared", "tools/fontgen"})},
-        {"tools/icon",
-         with({"sessionlog", "help", "decay", "app", "frontends/shared", "frontends/snapshots", "tools/icon"})},
+        {"tools/icon", with({"sessionlog", "help", "decay", "app", "image", "tools/icon"})},
     };
     return table;
 }
 
 // System headers that belong to one front end (or tool) only.
 const std::map<std::string, std::string> ownedHeaders = {
-    {"SDL", "frontends/window"},      {"termios.h", "frontends/terminal"}, {"sys/ioctl.h", "frontends/terminal"},
-    {"png.h", "frontends/snapshots"}, {"zlib.h", "tools/fontgen"},         {"emscripten", "frontends/web"},
+    {"SDL", "frontends/window"}, {"termios.h", "frontends/terminal"}, {"sys/ioctl.h", "frontends/terminal"},
+    {"png.h", "image"},          {"zlib.h", "tools/fontgen"},         {"emscripten", "frontends/web"},
 };
 
 // The layer folder a project path (relative to the root) is in, "" for none.

@@ -12,7 +12,7 @@
 
 #include "app/title.h"
 #include "console/console.h"
-#include "frontends/snapshots/pngwriter.h"
+#include "image/pngwriter.h"
 
 namespace {
 

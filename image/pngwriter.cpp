@@ -1,13 +1,13 @@
 // The pictures are mostly runs of one colour with glyphs between them; they
 // are coded here, in one pass at a few instructions per run, rather than
 // through a general compressor that looks at every byte several times.
-#include "frontends/snapshots/pngwriter.h"
+#include "image/pngwriter.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-#include "frontends/shared/frontend.h"  // for paletteColours
+#include "system/files.h"
 
 namespace {
 
@@ -222,7 +222,8 @@ std::string encodePng(const std::vector<std::uint8_t>& packed, const std::array<
         out.append({4, 3, 0, 0, 0});  // 4 bits, paletted; deflate, no filters, not interlaced
     });
     appendChunk(png, "PLTE", [&](std::string& out) {
-        for (const std::uint32_t rgb : paletteColours(palette)) {
+        for (const std::uint8_t value : palette) {
+            const std::uint32_t rgb = displayValueRgb(value);
             out.append({static_cast<char>(rgb >> 16), static_cast<char>(rgb >> 8), static_cast<char>(rgb)});
         }
     });
@@ -234,4 +235,10 @@ std::string encodePng(const std::vector<std::uint8_t>& packed, const std::array<
     });
     appendChunk(png, "IEND", [](std::string&) {});
     return png;
+}
+
+void writeFramePng(const Console& console, const std::string& path) {
+    std::vector<std::uint8_t> packed;
+    packPixels(console, packed);
+    replacePath(path, encodePng(packed, console.palette));
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The snapshots' pictures: the surface at 4 bits per pixel, and the PNG file
-// of such a picture through a palette.
+// The program's pictures (the snapshots, calc's plot, the icons): the surface
+// at 4 bits per pixel, and the PNG file of such a picture through a palette.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -19,3 +19,7 @@ void packPixels(const Console& console, std::vector<std::uint8_t>& packed);
 // `rowBytes` to a row (a picture narrower than the surface: the icon).
 std::string encodePng(const std::vector<std::uint8_t>& packed, const std::array<std::uint8_t, 16>& palette,
                       std::size_t rowBytes = PackedRowBytes);
+
+// The frame as a paletted PNG file, written as a save is (a temporary file
+// renamed over `path` once whole); throws the file layer's RunError.
+void writeFramePng(const Console& console, const std::string& path);
