@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "decay/calendar.h"
@@ -58,6 +59,36 @@ INSTANTIATE_TEST_SUITE_P(Pairs, IsoDates,
                                            IsoPair{"SameDay", 2024y / 6 / 30, 2024y / 6 / 30, 0},
                                            IsoPair{"FourCenturies", 1601y / 1 / 1, 2001y / 1 / 1, 146097},
                                            IsoPair{"WholeRange", 0y / 1 / 1, 9999y / 12 / 31, 3652424}),
+                         caseName);
+
+// 29 February by the Gregorian rule: every fourth year, but not a
+// hundredth one unless it is also a four-hundredth.
+struct LeapDay {
+    const char* name;
+    const char* text;
+    bool accepted;
+};
+
+void PrintTo(const LeapDay& day, std::ostream* out) { *out << day.name; }
+
+class IsoLeapDays : public ::testing::TestWithParam<LeapDay> {};
+
+TEST_P(IsoLeapDays, FollowTheCenturyRule) {
+    const LeapDay& day = GetParam();
+    const std::optional<CalcDate> date = readDate(day.text);
+    ASSERT_EQ(date.has_value(), day.accepted) << day.text;
+    if (!date) return;
+    EXPECT_EQ(date->form, DateForm::Iso);
+    const std::string marchFirst = std::string(day.text).substr(0, 5) + "03-01";
+    EXPECT_EQ(days(day.text, marchFirst), 1) << "the day before 1 March";
+}
+
+INSTANTIATE_TEST_SUITE_P(Days, IsoLeapDays,
+                         ::testing::Values(LeapDay{"HundredthYear2100", "2100-02-29", false},
+                                           LeapDay{"HundredthYear1900", "1900-02-29", false},
+                                           LeapDay{"FourHundredthYear", "2000-02-29", true},
+                                           LeapDay{"FourthYear", "2024-02-29", true},
+                                           LeapDay{"CommonYear", "2023-02-29", false}),
                          caseName);
 
 struct TypedPair {
