@@ -114,16 +114,21 @@ TEST(Layers, TheCheckFindsAnIncludeThatPointsUpOrSideways) {
     write("calc/output.cpp",
           "#include \"core/resultlines.h\"\n#include \"console/console.h\"\n"
           "#include \"decay/decaysession.h\"\n#include \"sessionlog/sessionlog.h\"\n");
-    write("calc/plot/plot.cpp", "#include \"console/console.h\"\n#include \"calc/output.h\"\n");
+    write("calc/plot/plot.cpp",
+          "#include \"console/console.h\"\n#include \"calc/output.h\"\n"
+          "#include \"image/pngwriter.h\"\n#include \"frontends/snapshots/snapshots.h\"\n");
+    write("image/pngwriter.cpp", "#include \"console/console.h\"\n#include \"frontends/shared/frontend.h\"\n");
     std::vector<std::string> found = violations(root);
     std::sort(found.begin(), found.end());
-    EXPECT_EQ(found, (std::vector<std::string>{
-                         "calc/output.cpp: console/console.h", "calc/output.cpp: decay/decaysession.h",
-                         "calc/output.cpp: sessionlog/sessionlog.h", "calc/plot/plot.cpp: calc/output.h",
-                         "console/console.cpp: app/program.h", "core/decaylaw.cpp: console/console.h",
-                         "decay/halflife.cpp: help/help.h", "frontends/batch/batch.cpp: <SDL.h>",
-                         "frontends/batch/batch.cpp: frontends/terminal/terminal.h", "main/icon.cpp: tools/icon/icon.h",
-                         "tools/icon/icon.cpp: <zlib.h>", "tools/icon/icon.cpp: tools/fontgen/psffont.h"}));
+    EXPECT_EQ(found,
+              (std::vector<std::string>{
+                  "calc/output.cpp: console/console.h", "calc/output.cpp: decay/decaysession.h",
+                  "calc/output.cpp: sessionlog/sessionlog.h", "calc/plot/plot.cpp: calc/output.h",
+                  "calc/plot/plot.cpp: frontends/snapshots/snapshots.h", "console/console.cpp: app/program.h",
+                  "core/decaylaw.cpp: console/console.h", "decay/halflife.cpp: help/help.h",
+                  "frontends/batch/batch.cpp: <SDL.h>", "frontends/batch/batch.cpp: frontends/terminal/terminal.h",
+                  "image/pngwriter.cpp: frontends/shared/frontend.h", "main/icon.cpp: tools/icon/icon.h",
+                  "tools/icon/icon.cpp: <zlib.h>", "tools/icon/icon.cpp: tools/fontgen/psffont.h"}));
 }
 
 }  // namespace
