@@ -213,7 +213,7 @@ void packPixels(const Console& console, std::vector<std::uint8_t>& packed) {
 }
 
 std::string encodePng(const std::vector<std::uint8_t>& packed, const std::array<std::uint8_t, 16>& palette,
-                      std::size_t rowBytes) {
+                      std::size_t rowBytes, const std::array<std::uint8_t, 16>* opacities) {
     const std::size_t rows = packed.size() / rowBytes;
     std::string png("\x89PNG\r\n\x1a\n", 8);
     appendChunk(png, "IHDR", [&](std::string& out) {
@@ -227,6 +227,8 @@ std::string encodePng(const std::vector<std::uint8_t>& packed, const std::array<
             out.append({static_cast<char>(rgb >> 16), static_cast<char>(rgb >> 8), static_cast<char>(rgb)});
         }
     });
+    if (opacities)
+        appendChunk(png, "tRNS", [&](std::string& out) { out.append(opacities->begin(), opacities->end()); });
     appendChunk(png, "IDAT", [&](std::string& out) {
         out.append({0x78, 0x01});  // zlib: deflate with a 32 KB window
         RunDeflater deflater(out);

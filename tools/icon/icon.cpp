@@ -1,6 +1,6 @@
 // A build step: the desktop icons, the title's emblem as the program draws
-// it, at each size a desktop asks for, on a transparent background; written
-// by the snapshots' PNG writer, with a transparency chunk added.
+// it, at each size a desktop asks for, on a transparent background, written
+// by the pictures' PNG writer.
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -113,32 +113,6 @@ std::vector<std::uint8_t> iconPixels(const Console& console, const Emblem& emble
     return packed;
 }
 
-void appendBigEndian(std::string& out, std::uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>(value >> shift);
-}
-
-// CRC-32 of PNG chunks (ISO 3309), a bit at a time: a few hundred bytes.
-std::uint32_t chunkCrc(const std::string& bytes) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (const char byte : bytes) {
-        crc ^= static_cast<std::uint8_t>(byte);
-        for (int bit = 0; bit < 8; ++bit) crc = crc & 1 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
-    }
-    return crc ^ 0xFFFFFFFFu;
-}
-
-// The PNG with the palette's opacities in a tRNS chunk, which goes between
-// the palette and the image data.
-std::string withOpacities(std::string png, const std::array<std::uint8_t, 16>& opacities) {
-    const std::string typeAndData = "tRNS" + std::string(opacities.begin(), opacities.end());
-    std::string chunk;
-    appendBigEndian(chunk, static_cast<std::uint32_t>(opacities.size()));
-    chunk += typeAndData;
-    appendBigEndian(chunk, chunkCrc(typeAndData));
-    png.insert(png.find("IDAT") - 4, chunk);
-    return png;
-}
-
 }  // namespace
 
 // Writes DIR/NxN/apps/nuclivo.png for every size N given, as the hicolor
@@ -166,9 +140,8 @@ int main(int argc, char** argv) {
         std::error_code error;
         std::filesystem::create_directories(folder, error);
         const std::string path = (folder / "nuclivo.png").string();
-        const std::string png = withOpacities(
-            encodePng(iconPixels(console, emblem, size), palette.values, static_cast<std::size_t>(size / 2)),
-            palette.opacities);
+        const std::string png = encodePng(iconPixels(console, emblem, size), palette.values,
+                                          static_cast<std::size_t>(size / 2), &palette.opacities);
         std::ofstream file(path, std::ios::binary);
         if (error || !file.write(png.data(), static_cast<std::streamsize>(png.size())) || !file.flush()) {
             std::fprintf(stderr, "nuclivo_icon: cannot write %s\n", path.c_str());
