@@ -3,8 +3,8 @@
 // CR as Enter (in a script LF and CR LF too), 127 as Backspace, the
 // sequences of xterm, rxvt, the Linux console and the terminals after them
 // for the cursor and function keys with their modifiers, UTF-8 to code page
-// 437. A key the key table has no keystroke for gives its refused keystroke
-// (a beep), never text. The strings and sequences a terminal sends unasked
+// 437. A terminal's key that the key table has no keystroke for gives the
+// table's refused keystroke (a beep), never text. The strings and sequences a terminal sends unasked
 // (OSC, DCS, APC, PM and SOS strings, CSI sequences no key sends, of any
 // length) give no key.
 #include <cstddef>
@@ -36,8 +36,8 @@ struct KeyDecoder {
 
 void decodeByte(KeyDecoder& decoder, std::uint8_t byte, std::vector<Key>& keys);
 // No more bytes for now (the Esc timeout) or at all: what is pending is
-// decoded as it stands (a lone ESC is the Esc key, ESC [ and ESC ] the key
-// after ESC, in a terminal Alt with it);
-// a string or an overlong sequence cut short is dropped.
+// decoded as it stands (a lone ESC is the Esc key; ESC [, ESC O and ESC ]
+// are Alt with that key in a terminal, Esc and the key in a script); a
+// string or an overlong sequence cut short is dropped.
 void flushDecoder(KeyDecoder& decoder, std::vector<Key>& keys);
 bool decoderPending(const KeyDecoder& decoder);
