@@ -23,12 +23,10 @@ void FrontEnd::present(const Console& console) {
 }
 
 void FrontEnd::collectKeys(Console& console, int timeoutMs) {
-    const Clock::time_point now = Clock::now();
     const Clock::time_point deadline =
-        timeoutMs < 0 ? Clock::time_point::max() : now + std::chrono::milliseconds(timeoutMs);
-    wait(console, now);  // what has come already
-    while (console.keys.empty() && !breakRequested() && !inputEnded_ && Clock::now() < deadline)
-        wait(console, deadline);
+        timeoutMs < 0 ? Clock::time_point::max() : Clock::now() + std::chrono::milliseconds(timeoutMs);
+    wait(console, Clock::time_point::min());  // what has come already
+    while (console.keys.empty() && !breakRequested() && !inputEnded_ && !passed(deadline)) wait(console, deadline);
     if (inputEnded_ && timeoutMs != 0 && console.keys.empty()) requestBreak();
 }
 
@@ -37,7 +35,7 @@ void FrontEnd::idle(Console& console, double milliseconds) {
     const Clock::time_point deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                           std::chrono::duration<double, std::milli>(milliseconds));
     do wait(console, deadline);
-    while (!breakRequested() && Clock::now() < deadline);
+    while (!breakRequested() && !passed(deadline));
 }
 
 void FrontEnd::key(Key key) { arrived_.push_back({key}); }
@@ -51,7 +49,13 @@ void FrontEnd::breakKey() {
 
 std::size_t FrontEnd::keysWaiting(const Console& console) const { return arrived_.size() + console.keys.size(); }
 
+// No limit, and none left, are known without reading the clock: most waits.
+bool FrontEnd::passed(Clock::time_point deadline) {
+    return deadline != Clock::time_point::max() && (deadline == Clock::time_point::min() || Clock::now() >= deadline);
+}
+
 timespec FrontEnd::timeLeft(Clock::time_point deadline) {
+    if (deadline == Clock::time_point::min()) return {};
     const auto left = std::max(deadline - Clock::now(), Clock::duration::zero());
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
     return timespec{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
@@ -59,6 +63,7 @@ timespec FrontEnd::timeLeft(Clock::time_point deadline) {
 
 int FrontEnd::millisecondsLeft(Clock::time_point deadline) {
     if (deadline == Clock::time_point::max()) return -1;
+    if (deadline == Clock::time_point::min()) return 0;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return static_cast<int>(std::clamp<decltype(left)>(left, 0, INT_MAX));
 }

@@ -76,7 +76,8 @@ protected:
     virtual void showFrame(const Console& console) = 0;
     // Waits until input comes, a stop is requested or `deadline` passes
     // (Clock::time_point::max(): no limit), handing the keys that come to
-    // the sink; a deadline passed already only takes what has come.
+    // the sink; a deadline passed already (Clock::time_point::min(): at
+    // once) only takes what has come.
     virtual void waitForInput(const Console& console, Clock::time_point deadline) = 0;
     // Whether the keys handed over may reach the program now.
     virtual bool keysDeliverable() const { return true; }
@@ -91,6 +92,8 @@ protected:
     // of the read-ahead (ReadAheadKeys).
     std::size_t keysWaiting(const Console& console) const;
     void forgetShownFrame() { shown_.forget(); }
+    // Whether `deadline` has come.
+    static bool passed(Clock::time_point deadline);
     // What is left until `deadline`, none when it has passed: for ppoll,
     // which takes no limit as a null timeout (Clock::time_point::max()).
     static timespec timeLeft(Clock::time_point deadline);

@@ -233,7 +233,7 @@ protected:
 
     // Sleeps in poll() until `deadline`, or the Esc timeout, taking keys and signals.
     void waitForInput(const Console& console, Clock::time_point deadline) override {
-        Clock::time_point wakeAt = breakRequested() ? Clock::now() : deadline;
+        Clock::time_point wakeAt = breakRequested() ? Clock::time_point::min() : deadline;
         if (escapeWaiting()) wakeAt = std::min(wakeAt, escapeSince_ + escapeTimeout_);
         const timespec timeout = timeLeft(wakeAt);
         const bool reading = !inputEnded() && unread_.size() < ReadAheadKeys;
