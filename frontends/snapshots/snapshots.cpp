@@ -17,13 +17,13 @@ namespace {
 
 constexpr int SnapshotRows = 43;
 
-std::string snapshotError(const std::string& path) { return "nuclivo: cannot write the snapshot " + path; }
-
+// A failure's detail names the file and the reason.
 void writeSnapshotFile(const std::string& path, const std::string& bytes) {
     try {
         replacePath(path, bytes);
     } catch (const RunError& error) {
-        throw std::runtime_error(snapshotError(path) + ": " + (error.detail.empty() ? error.message : error.detail));
+        throw std::runtime_error("nuclivo: cannot write the snapshot " +
+                                 (error.detail.empty() ? path + ": " + error.message : error.detail));
     }
 }
 

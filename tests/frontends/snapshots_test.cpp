@@ -123,7 +123,8 @@ TEST_F(Snapshots, ASpecialFileIsRefusedAtOnce) {
         "cd '" + directory + "' && timeout 20 '" NUCLIVO_BINARY "' --batch --snapshots snap </dev/null >out 2>err";
     const int status = std::system(command.c_str());
     EXPECT_EQ(WEXITSTATUS(status), 1) << "124: waiting for a reader";
-    EXPECT_EQ(readFile(directory + "/err"), "nuclivo: cannot write the snapshot snap/0001.png\n");
+    EXPECT_EQ(readFile(directory + "/err"),
+              "nuclivo: cannot write the snapshot snap/0001.png: not a regular file (a FIFO)\n");
     EXPECT_EQ(directoryEntries(directory + "/snap"), std::vector<std::string>{"0001.png"}) << "no temporary file left";
 }
 
