@@ -1,6 +1,6 @@
 // Whole screens: the title's drawing on a fresh console, the classification
 // of every cell of a frame, and the terminal bytes for a frame in which one
-// cell changed.
+// cell changed, from the renderer alone and as the terminal paints it.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -55,5 +55,18 @@ void renderFrameWithOneChangedCell(benchmark::State& state) {
     }
 }
 BENCHMARK(renderFrameWithOneChangedCell)->Unit(benchmark::kMicrosecond);
+
+// The terminal front end's road: each pass draws a character over one cell
+// of the console (and off again, by exclusive-or), then paints the frame.
+void paintFrameWithOneChangedCell(benchmark::State& state) {
+    Console console = titleConsole();
+    TerminalPainter painter;
+    painter.paint(console);
+    for (auto _ : state) {
+        xorCharacter(console, 42, 41, 'X');
+        benchmark::DoNotOptimize(painter.paint(console));
+    }
+}
+BENCHMARK(paintFrameWithOneChangedCell)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
