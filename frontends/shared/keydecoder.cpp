@@ -118,13 +118,14 @@ std::optional<Key> sequenceKey(char intro, const std::string& parameters, char f
     std::optional<PcKeyPress> press;
     if (parameters.empty() && final >= 'a' && final <= 'd') {
         // rxvt gives Ctrl with a cursor key as ESC O a..d, Shift as ESC [ a..d.
-        press = {.key = *letterKey(static_cast<char>(final - 'a' + 'A')), .shift = intro == '[', .ctrl = intro == 'O'};
+        press = PcKeyPress{
+            .key = *letterKey(static_cast<char>(final - 'a' + 'A')), .shift = intro == '[', .ctrl = intro == 'O'};
     } else if (const auto key = letterKey(final)) {
         // Letter keys carry the modifier second (ESC [ 1 ; 5 D), older
         // terminals alone (ESC O 5 D).
         press = withModifiers({.key = *key}, count >= 2 ? values[1] : values[0]);
     } else if (final == 'Z') {
-        press = {.key = PcKey::Tab, .shift = true};
+        press = PcKeyPress{.key = PcKey::Tab, .shift = true};
     } else if (final == '~' || final == '^' || final == '@' || final == '$') {
         press = tildeKey(values[0]);
         if (!press) return std::nullopt;
@@ -133,9 +134,9 @@ std::optional<Key> sequenceKey(char intro, const std::string& parameters, char f
         press->ctrl = press->ctrl || final == '^' || final == '@';
         press->shift = press->shift || final == '$' || final == '@';
     } else if (intro == 'O' && final == 'M') {
-        press = {.key = PcKey::Enter};  // keypad, application mode
+        press = PcKeyPress{.key = PcKey::Enter};  // keypad, application mode
     } else if (intro == 'O' && final >= 'j' && final <= 'y') {
-        press = {.character = "*+,-./0123456789"[final - 'j']};
+        press = PcKeyPress{.character = "*+,-./0123456789"[final - 'j']};
     } else if (final == 'E' || (intro == '[' && final == 'G')) {
         return refusedKeystroke();  // the keypad's 5 without Num Lock, which gives the PC nothing
     } else {
