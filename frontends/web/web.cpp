@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "console/console.h"
+#include "frontends/shared/cells.h"
+#include "frontends/shared/cp437.h"
 #include "frontends/shared/frontend.h"
 #include "frontends/web/webkeys.h"
 #include "system/runerror.h"
@@ -22,6 +24,8 @@ EM_JS(void, showFrameOnPage, (const std::uint8_t* rgba, int width, int height),
       { Module.nuclivo.showFrame(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height); });
 // Until the next key event, or `timeoutMs` (negative: no limit).
 EM_ASYNC_JS(void, waitForKeyEvent, (int timeoutMs), { await Module.nuclivo.keyEvent(timeoutMs); });
+// The screen's text, a line of UTF-8 for each row of cells.
+EM_JS(void, showTextOnPage, (const char* text), { Module.nuclivo.showText(UTF8ToString(text)); });
 EM_JS(void, beepOnPage, (), { Module.nuclivo.beep(); });
 EM_JS(void, storeFilesOnPage, (), { Module.nuclivo.storeFiles(); });
 EM_JS(void, offerPreviousLogOnPage, (const char* name), { Module.nuclivo.offerPreviousLog(UTF8ToString(name)); });
@@ -29,6 +33,19 @@ EM_JS(void, showSessionEndedOnPage, (const char* failure), { Module.nuclivo.sess
 
 class WebDisplay;
 WebDisplay* pageDisplay = nullptr;  // the page's events reach the program's display here
+
+// The screen as a person reads it, for the page's text of it that assistive
+// technology reads: the cells as the snapshots' text has them, but a glyph
+// under the insert mark is that glyph.
+std::string screenText(const Console& console) {
+    const std::vector<CellLook> cells = classifyFrame(console, {.insertMarkUnderlined = true});
+    std::string text;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        appendUtf8(text, cells[i].symbol);
+        if ((i + 1) % TextColumns == 0) text += '\n';
+    }
+    return text;
+}
 
 class WebDisplay final : public FrontEnd {
 public:
@@ -67,6 +84,7 @@ protected:
             rgba_[i * 4 + 3] = 255;
         }
         showFrameOnPage(rgba_.data(), SurfaceWidth, SurfaceHeight);
+        showTextOnPage(screenText(console).c_str());
     }
 
     // The page's key events hand their keys over as they come (pageKey).
