@@ -133,14 +133,18 @@ fuzz: setup-test
 	    || { tail -40 build-fuzz/$$f.log; exit 1; }; \
 	done
 
-# The program in a web page: $(WEB)/index.html, nuclivo.js and nuclivo.wasm,
-# with the console font that a native nuclivo_fontgen writes as C++ source,
-# built in $(WEB)/native with the native program the web test compares against.
+# The program in a web page: the site in $(WEB)/site/ (index.html, nuclivo.js,
+# nuclivo.wasm, the icon, the manifest and the service worker) and the page in
+# one file, $(WEB)/nuclivo.html; with the console font that a native
+# nuclivo_fontgen writes as C++ source and the icon the native nuclivo_icon
+# draws, both built in $(WEB)/native with the native program the web test
+# compares against.
 web: setup-web
 	cmake -S . -B $(WEB)/native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUCLIVO_TESTS=OFF -DNUCLIVO_WINDOW=OFF >/dev/null
-	cmake --build $(WEB)/native -j $(JOBS) --target nuclivo_fontgen
+	cmake --build $(WEB)/native -j $(JOBS) --target nuclivo_fontgen nuclivo_icon_png
 	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB) -DCMAKE_BUILD_TYPE=Release \
-	  -DNUCLIVO_FONTGEN=$(abspath $(WEB)/native/tools/fontgen/nuclivo_fontgen) >/dev/null
+	  -DNUCLIVO_FONTGEN=$(abspath $(WEB)/native/tools/fontgen/nuclivo_fontgen) \
+	  -DNUCLIVO_ICON=$(abspath $(WEB)/native/icons/512x512/apps/nuclivo.png) >/dev/null
 	$(EMSCRIPTEN_ENV) cmake --build $(WEB) -j $(JOBS)
 
 # The page in headless Chromium, against the native program's run of the same keys.

@@ -1,6 +1,8 @@
 // The page's side of the web front end (web.cpp), run before the program:
-// the canvas, the key events, the waits, the beep, and the program's files,
-// which live in the browser's localStorage so that a reload keeps them.
+// the canvas and its text for assistive technology, the key events (a
+// keyboard's, a soft keyboard's and the key row's), the waits, the beep, and
+// the program's files, which live in the browser's localStorage so that a
+// reload keeps them.
 // One tab of the page at a time runs the program: the tabs share that
 // storage, and a start empties the scratch log.
 Module.nuclivo = (() => {
@@ -8,6 +10,9 @@ Module.nuclivo = (() => {
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d');
   const notes = document.getElementById('notes');
+  const typing = document.getElementById('typing');
+  const screenText = document.getElementById('screen-text');
+  const spoken = document.getElementById('spoken');
   const beepHz = 800;
   const beepSeconds = 0.2;
   // Held by the tab that runs the program, from before it reads the stored
@@ -28,6 +33,7 @@ Module.nuclivo = (() => {
   let beepEnds = 0;
   let releaseSession = () => {}; // ends this tab's hold of the lock
   let takingOver = null; // this tab's request for the lock, while it waits
+  let shownRows = []; // the screen's text, row by row, ends trimmed
 
   const note = (...parts) => {
     const line = document.createElement('div');
@@ -85,19 +91,55 @@ Module.nuclivo = (() => {
     (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) | (event.metaKey ? 8 : 0) |
     (event.getModifierState('AltGraph') ? 16 : 0);
 
+  // A key pressed, as a keydown event gives it: whether the program took it.
+  const pressKey = (code, typed, modifiers) => {
+    if (!started || ended) return false;
+    const stack = stackSave();
+    const codeText = stackAlloc(code.length * 4 + 1);
+    stringToUTF8(code, codeText, code.length * 4 + 1);
+    const meaning = Module._nuclivoKeyDown(codeText, typed, modifiers);
+    stackRestore(stack);
+    if (meaning === 0) return false;
+    wake(meaning === 2);
+    return true;
+  };
+
   addEventListener('keydown', (event) => {
-    if (!started || ended || event.isComposing) return;
+    if (event.isComposing) return;
     const characters = [...event.key];
     const typed = characters.length === 1 ? characters[0].codePointAt(0) : 0;
-    const stack = stackSave();
-    const code = stackAlloc(event.code.length * 4 + 1);
-    stringToUTF8(event.code, code, event.code.length * 4 + 1);
-    const meaning = Module._nuclivoKeyDown(code, typed, modifiersOf(event));
-    stackRestore(stack);
-    if (meaning === 0) return;
-    event.preventDefault();
-    wake(meaning === 2);
+    // A soft keyboard's keys come without their place; the names of those
+    // that type nothing (Enter, Backspace) are their codes.
+    const code = event.code || (typed ? '' : event.key);
+    if (pressKey(code, typed, modifiersOf(event))) event.preventDefault();
   });
+
+  // A soft keyboard types into the unseen field on the screen, which a tap
+  // on the screen focuses; what it types goes to the program character by
+  // character, and the field is emptied again.
+  const Ctrl = 2;
+  const typeField = () => {
+    const text = typing.value;
+    typing.value = '';
+    for (const character of text) pressKey('', character.codePointAt(0), 0);
+  };
+  canvas.addEventListener('click', () => typing.focus());
+  typing.addEventListener('input', (event) => event.isComposing || typeField());
+  typing.addEventListener('compositionend', typeField);
+  // Backspace of a soft keyboard that sends no key for it.
+  typing.addEventListener('beforeinput', (event) => {
+    if (event.inputType !== 'deleteContentBackward' || typing.value !== '') return;
+    event.preventDefault();
+    pressKey('Backspace', 0, 0);
+  });
+  // The key row: a press keeps the focus (and the soft keyboard) where it is.
+  for (const button of document.querySelectorAll('#keys button')) {
+    button.addEventListener('pointerdown', (event) => event.preventDefault());
+    button.addEventListener('click', () => {
+      const typed = button.dataset.typed ? button.dataset.typed.codePointAt(0) : 0;
+      pressKey(button.dataset.code, typed, 'ctrl' in button.dataset ? Ctrl : 0);
+    });
+  }
 
   // The program's directory gets the files the last sessions left.
   const loadFiles = () => {
@@ -118,7 +160,7 @@ Module.nuclivo = (() => {
   // Keys no longer reach the program, and another tab may start it.
   const stop = (...parts) => {
     ended = true;
-    note(...parts);
+    note(...parts).classList.add('current');
     document.body.classList.add('ended');
     releaseSession();
   };
@@ -129,6 +171,7 @@ Module.nuclivo = (() => {
     again.href = '';
     again.textContent = 'Start a new session';
     stop(failure ? `NUCLIVO stopped: ${failure}. ` : 'The session has ended. ', again);
+    again.focus();
   };
 
   // Stores what changed in the program's directory; a changed file but the
@@ -207,18 +250,33 @@ Module.nuclivo = (() => {
       else if (started && !ended) moveAway();
     });
 
+  // Opened from a file the page has no origin of its own, and no locks.
+  const runUnguarded = () => {
+    const where = location.protocol === 'file:' ? 'Opened from a file' : 'Served without HTTPS';
+    note(`${where}, the page cannot keep its tabs apart: a second tab empties this one\u2019s log.`);
+    loadFiles();
+  };
+
   Module.preRun = Module.preRun || [];
   Module.preRun.push(() => {
     FS.mkdir('/session');
     FS.chdir('/session');
     if (!guarded) {
-      note('Served without HTTPS, the page cannot keep its tabs apart: a second tab empties this one\u2019s log.');
-      loadFiles();
+      runUnguarded();
       return;
     }
     addRunDependency(sessionLock);
-    navigator.locks.request(sessionLock, { ifAvailable: true }, hold);
+    navigator.locks.request(sessionLock, { ifAvailable: true }, hold).catch(() => {
+      runUnguarded();
+      removeRunDependency(sessionLock);
+    });
   });
+
+  // Served, the site keeps its files for use offline (serviceworker.js).
+  if (location.protocol !== 'file:' && 'serviceWorker' in navigator)
+    navigator.serviceWorker.register('serviceworker.js').catch(() => {
+      // Not kept offline: the page runs as long as the server answers.
+    });
   Module.onRuntimeInitialized = () => {
     started = true;
   };
@@ -229,6 +287,17 @@ Module.nuclivo = (() => {
   return {
     showFrame(rgba, width, height) {
       context.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
+    },
+
+    // The screen's text, whole for reading, and what changed on it (a
+    // prompt's line, a result's lines) said as it comes.
+    showText(text) {
+      const rows = text.split('\n').slice(0, -1).map((row) => row.trimEnd());
+      const changed = rows.filter((row, at) => row !== '' && row !== shownRows[at]);
+      shownRows = rows;
+      screenText.textContent = rows.join('\n').trimEnd();
+      if (changed.length === 0) return;
+      spoken.replaceChildren(...changed.map((row) => Object.assign(document.createElement('div'), { textContent: row })));
     },
     keyEvent: (timeoutMs) => wait(timeoutMs, true),
     sleep: (milliseconds) => wait(milliseconds, false),

@@ -1,20 +1,26 @@
 // NUCLIVO in headless Chromium against the native program: a person types
 // two sessions on the page (a reload between them), and every screen waited
 // for, the downloaded save and the stored log are the native --batch run's
-// of the same keys, pixel for pixel and byte for byte. A second tab leaves the
-// first one's session alone until it takes the session over.
+// of the same keys, pixel for pixel and byte for byte, the screen's text for
+// a screen reader its text. A second tab leaves the first one's session alone
+// until it takes the session over. A phone types with its soft keyboard and
+// the page's key row; the page in one file runs from a file: address; the
+// site, served alone, runs offline once loaded.
 //
-//   node tests/web/page.test.mjs SITE_DIR NATIVE_NUCLIVO
+//   node tests/web/page.test.mjs WEB_BUILD_DIR NATIVE_NUCLIVO
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import test from 'node:test';
+import { pathToFileURL } from 'node:url';
 import assert from 'node:assert/strict';
 import puppeteer from 'puppeteer-core';
 
-const [site, nativeProgram] = process.argv.slice(2).map((p) => path.resolve(p));
+const [webBuild, nativeProgram] = process.argv.slice(2).map((p) => path.resolve(p));
+const site = path.join(webBuild, 'site');
+const singlePage = path.join(webBuild, 'nuclivo.html');
 const DeadlineMs = 60000; // for anything the page has to do
 const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 
@@ -24,6 +30,10 @@ const Enter = key('Enter', '\r');
 const Left = key('ArrowLeft', '\x1b[D');
 const End = key('End', '\x1b[F');
 const Backspace = key('Backspace', '\x7f');
+// The keys of the page's key row that a soft keyboard lacks, by their codes.
+const [Escape, Insert, Delete, Home, Tab, Right, Up, Down, CtrlC] = [
+  'Escape', 'Insert', 'Delete', 'Home', 'Tab', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'KeyC',
+].map((name) => ({ name }));
 // µ as a keyboard that has it types it (AltGr+M on a German one).
 const micro = { character: '\u00b5', code: 'KeyM', bytes: '\u00b5' };
 const bytesOf = (steps) => steps.map((step) => (typeof step === 'string' ? step : step.bytes)).join('');
@@ -45,7 +55,8 @@ let runs = 0;
 
 // The native program's run of these keys in a directory of its own: its
 // files, and the screen it waited on when the keys ran out (the last
-// snapshot before "*Break*", or the last one of a run that ended).
+// snapshot before "*Break*", or the last one of a run that ended): its
+// picture, and its text as rows without their trailing blanks.
 function nativeRun(steps) {
   const directory = path.join(temporary, `native-${++runs}`);
   fs.mkdirSync(directory);
@@ -58,15 +69,20 @@ function nativeRun(steps) {
   const snapshots = path.join(directory, 'snapshots');
   const screens = fs.readdirSync(snapshots).filter((name) => name.endsWith('.png')).sort();
   const waited = screens.filter((name) => !fs.readFileSync(path.join(snapshots, name.replace('.png', '.txt')), 'utf8').includes('*Break*'));
+  const text = fs.readFileSync(path.join(snapshots, waited.at(-1).replace('.png', '.txt')), 'utf8');
   return {
     screen: fs.readFileSync(path.join(snapshots, waited.at(-1))).toString('base64'),
+    rows: text.split('\n').slice(0, -1).map((row) => row.trimEnd()),
     file: (name) => fs.readFileSync(path.join(directory, name)),
   };
 }
 
 // A static server of the site on 127.0.0.1, the .wasm as application/wasm.
 function serve(directory) {
-  const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+  const types = {
+    '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.png': 'image/png',
+    '.webmanifest': 'application/manifest+json',
+  };
   const server = http.createServer((request, response) => {
     const name = new URL(request.url, 'http://127.0.0.1').pathname.replace(/\/$/, '/index.html');
     fs.readFile(path.join(directory, path.normalize(name)), (error, data) => {
@@ -169,6 +185,19 @@ async function waitForNote(page, text) {
   await waitFor(`the page never said "${text}"`, () => noteSays(page, text));
 }
 
+// The page's text of its screen for assistive technology: the whole of it,
+// and the rows it last said.
+const readerText = (page) =>
+  page.evaluate(() => ({
+    screen: document.getElementById('screen-text').textContent,
+    spoken: [...document.getElementById('spoken').children].map((row) => row.textContent),
+  }));
+const wholeText = (rows) => rows.join('\n').trimEnd();
+// The rows a screen changed, as the page reads them: a glyph under the
+// editor's insert mark is that glyph (a blank at the end of a line is none).
+const changedRows = (before, after) =>
+  after.rows.filter((row, at) => row !== '' && row !== before.rows[at]).map((row) => row.replace(/\u2584$/, ''));
+
 // The scratch log as the page's storage keeps it (null: not kept).
 async function storedLog(page) {
   const text = await page.evaluate(() => localStorage.getItem('nuclivo/nuctemp.dat'));
@@ -201,7 +230,7 @@ async function openBrowser(t, profile, host = '127.0.0.1') {
     await browser.close();
     server.close();
   });
-  return { browser, url: `http://${host}:${server.address().port}/` };
+  return { browser, server, url: `http://${host}:${server.address().port}/` };
 }
 
 async function newSession(page, url) {
@@ -231,6 +260,15 @@ test('NUCLIVO in the browser is the native program, across a reload', async (t) 
     await newSession(page, url);
     assert.deepEqual(await keysLeftToTheBrowser(page, firstCalculation), []);
     await waitForScreen(page, 'the result', nativeRun(firstCalculation));
+    assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('keys')).display), 'none');
+  });
+
+  await t.test('a screen reader finds the screen\u2019s text, the result lines said', async () => {
+    const result = nativeRun(firstCalculation);
+    const { screen, spoken } = await readerText(page);
+    assert.equal(screen, wholeText(result.rows));
+    const remaining = result.rows.find((row) => row.includes('Activity remaining'));
+    assert.ok(spoken.includes(remaining), `"${remaining}" not among the rows said: ${JSON.stringify(spoken)}`);
   });
 
   await t.test('a reload keeps the log of every record shown', async () => {
@@ -250,7 +288,16 @@ test('NUCLIVO in the browser is the native program, across a reload', async (t) 
   const secondSession = [...help, ...backFromHelp, ...secondCalculation];
   await t.test('a save downloads the native save', async () => {
     await type(page, backFromHelp);
-    await type(page, secondCalculation);
+    // A key typed at a prompt has the prompt's line said, and only that.
+    const [atPrompt, typed] = [secondCalculation.slice(0, 2), secondCalculation.slice(2, 3)];
+    await type(page, atPrompt);
+    const prompt = nativeRun([...help, ...backFromHelp, ...atPrompt]);
+    await waitForScreen(page, 'the activity prompt', prompt);
+    await type(page, typed);
+    const prompted = nativeRun([...help, ...backFromHelp, ...atPrompt, ...typed]);
+    await waitForScreen(page, 'the typed activity', prompted);
+    assert.deepEqual((await readerText(page)).spoken, changedRows(prompt, prompted));
+    await type(page, secondCalculation.slice(3));
     await waitForScreen(page, 'the second result', nativeRun(secondSession));
     await type(page, save);
     const saved = path.join(downloads, 'RUN1.txt');
@@ -264,6 +311,22 @@ test('NUCLIVO in the browser is the native program, across a reload', async (t) 
     await waitForScreen(page, 'the thank-you screen', nativeRun(whole));
     await type(page, leave);
     await waitForNote(page, 'The session has ended');
+    // The last screen and the notes before the end are dimmed; the end's
+    // note, its link focused, is what reads as current.
+    const looks = await page.evaluate(() => {
+      const opacity = (element) => Number(getComputedStyle(element).opacity);
+      const notes = [...document.getElementById('notes').children];
+      return {
+        screen: opacity(document.getElementById('screen')),
+        earlierNotes: notes.slice(0, -1).map(opacity),
+        current: notes.filter((line) => opacity(line) === 1).map((line) => line.textContent),
+        focused: document.activeElement.textContent,
+      };
+    });
+    assert.ok(looks.screen <= 0.5, `the screen's opacity is ${looks.screen}`);
+    assert.ok(looks.earlierNotes.length > 0 && looks.earlierNotes.every((opacity) => opacity <= 0.5), `${looks.earlierNotes}`);
+    assert.deepEqual(looks.current, ['The session has ended. Start a new session']);
+    assert.equal(looks.focused, 'Start a new session');
     await newSession(page, url);
     assert.deepEqual(await linkedFile(page, 'nuctemp.dat'), nativeRun(whole).file('nuctemp.dat'));
   });
@@ -362,5 +425,137 @@ test('over plain HTTP from another host the page runs unguarded, and says so', a
   assert.equal(await page.evaluate(() => isSecureContext), false);
   await waitForNote(page, 'the page cannot keep its tabs apart');
   assert.deepEqual(await storedLog(page), nativeRun([]).file('nuctemp.dat'));
+  assert.deepEqual(problems, []);
+});
+
+// What a phone's soft keyboard sends: text as it is committed, no key events;
+// Enter and Backspace as keys without a place on a keyboard. The rest are
+// taps on the page's key row.
+const softKeyCodes = { Enter: 13, Backspace: 8 };
+async function typeOnPhone(page, steps) {
+  const session = await page.createCDPSession();
+  for (const step of steps) {
+    if (typeof step === 'string' || step.character) await session.send('Input.insertText', { text: step.character ?? step });
+    else if (step.name in softKeyCodes) {
+      for (const type of ['keyDown', 'keyUp'])
+        await session.send('Input.dispatchKeyEvent', { type, key: step.name, windowsVirtualKeyCode: softKeyCodes[step.name] });
+    } else {
+      const box = await (await page.$(`#keys button[data-code="${step.name}"]`)).boundingBox();
+      await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'typing', `${step.name} took the soft keyboard away`);
+    }
+    await new Promise((resolve) => setTimeout(resolve, 40));
+  }
+  await session.detach();
+}
+
+test('on a phone the soft keyboard and the key row type as a keyboard does', async (t) => {
+  const { browser, url } = await openBrowser(t, 'phone');
+  const page = await browser.newPage();
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(error.message));
+  await page.emulate({
+    viewport: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+    userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Mobile Safari/537.36',
+  });
+  await newSession(page, url);
+
+  await t.test('the screen takes the whole width at 4:3, the key row under it', async () => {
+    const layout = await page.evaluate(() => {
+      const screen = document.getElementById('screen').getBoundingClientRect().toJSON();
+      const keys = document.getElementById('keys');
+      return { screen, keysTop: keys.getBoundingClientRect().top, keysShown: getComputedStyle(keys).display !== 'none' };
+    });
+    assert.equal(layout.screen.width, 390);
+    assert.ok(Math.abs(layout.screen.height - (390 * 3) / 4) < 1, `the screen is ${layout.screen.height} px high`);
+    assert.ok(layout.keysShown, 'no key row');
+    assert.ok(layout.keysTop >= layout.screen.bottom, 'the key row is not under the screen');
+  });
+
+  await t.test('a tap on the screen brings up the soft keyboard', async () => {
+    const box = await (await page.$('#screen')).boundingBox();
+    await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'typing');
+  });
+
+  await t.test('a calculation typed on the phone is the native one, its log record too', async () => {
+    // Every key of the row on a line then erased, and the calculation.
+    const detour = ['9', Home, Delete, Insert, Insert, Tab, Right, Up, Down, Escape];
+    const [atActivity, activity] = [firstCalculation.slice(0, 2), firstCalculation.slice(2)];
+    await typeOnPhone(page, [...atActivity, ...detour, ...activity]);
+    const calculated = nativeRun(firstCalculation);
+    await waitForScreen(page, 'the result', calculated);
+    assert.deepEqual(await storedLog(page), calculated.file('nuctemp.dat'));
+  });
+
+  await t.test('the key row\u2019s Ctrl+C stops the program as Ctrl+Break does', async () => {
+    await typeOnPhone(page, [CtrlC]);
+    await waitFor('the session never ended', async () => {
+      await typeOnPhone(page, ['x']);
+      return noteSays(page, 'The session has ended');
+    });
+  });
+
+  assert.deepEqual(problems, []);
+});
+
+test('the page in one file runs opened from a file', async (t) => {
+  const { browser } = await openBrowser(t, 'file');
+  // Alone in its folder, as an attachment saved or a file on a USB stick.
+  const folder = path.join(temporary, 'attachment');
+  fs.mkdirSync(folder);
+  fs.copyFileSync(singlePage, path.join(folder, 'nuclivo.html'));
+  const address = pathToFileURL(path.join(folder, 'nuclivo.html')).href;
+  const page = await browser.newPage();
+  const problems = [];
+  const elsewhere = [];
+  page.on('pageerror', (error) => problems.push(error.message));
+  page.on('request', (request) => /^(data|blob):/.test(request.url()) || request.url() === address || elsewhere.push(request.url()));
+
+  await t.test('a calculation runs, from the file alone', async () => {
+    await page.goto(address);
+    await waitForScreen(page, 'the main menu', nativeRun([]));
+    await type(page, firstCalculation);
+    const calculated = nativeRun(firstCalculation);
+    await waitForScreen(page, 'the result', calculated);
+    assert.deepEqual(await storedLog(page), calculated.file('nuctemp.dat'));
+    assert.deepEqual(elsewhere, [], 'the page loaded files besides itself');
+  });
+
+  // As browsers do that give a file no origin of its own.
+  await t.test('refused the tabs\u2019 lock, the page runs unguarded, and says so', async () => {
+    const refused = await browser.newPage();
+    refused.on('pageerror', (error) => problems.push(error.message));
+    await refused.evaluateOnNewDocument(() => {
+      navigator.locks.request = () => Promise.reject(new DOMException('Access to the Locks API is denied', 'SecurityError'));
+    });
+    await refused.goto(address);
+    await waitForScreen(refused, 'the main menu', nativeRun([]));
+    await waitForNote(refused, 'Opened from a file, the page cannot keep its tabs apart');
+  });
+
+  assert.deepEqual(problems, []);
+});
+
+test('the site, served alone, runs offline once loaded, and installs as an app', async (t) => {
+  const siteFiles = ['index.html', 'nuclivo.js', 'nuclivo.png', 'nuclivo.wasm', 'nuclivo.webmanifest', 'serviceworker.js'];
+  assert.deepEqual(fs.readdirSync(site).sort(), siteFiles);
+  const { browser, server, url } = await openBrowser(t, 'offline');
+  const page = await browser.newPage();
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(error.message));
+  await newSession(page, url);
+  await waitFor('the service worker never took the page', () =>
+    page.evaluate(() => !!navigator.serviceWorker.controller || 'not yet'));
+  const cdp = await page.createCDPSession();
+  assert.deepEqual((await cdp.send('Page.getInstallabilityErrors')).installabilityErrors, []);
+
+  server.closeAllConnections();
+  server.close();
+  await cdp.send('Network.enable');
+  await cdp.send('Network.emulateNetworkConditions', { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+  await newSession(page, url);
+  await type(page, firstCalculation);
+  await waitForScreen(page, 'the result offline', nativeRun(firstCalculation));
   assert.deepEqual(problems, []);
 });
