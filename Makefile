@@ -10,9 +10,11 @@ WERROR ?= OFF
 RUN_PACKAGES = cmake g++ make pkg-config libpng-dev zlib1g-dev libsdl2-dev console-setup-linux \
   libcli11-dev nlohmann-json3-dev
 # What the tests need besides: GoogleTest and Benchmark, the terminal and
-# window end-to-end tools, clang for the sanitizers and fuzzers, clang-format.
+# window end-to-end tools, clang for the sanitizers and fuzzers, clang-format
+# and clang-tidy, strace for the fault injections.
 TEST_PACKAGES = libgtest-dev libgmock-dev libbenchmark-dev tmux xvfb xdotool x11-apps \
-  clang libclang-rt-14-dev clang-format time appstream desktop-file-utils bash-completion ncurses-term
+  clang libclang-rt-14-dev clang-format clang-tidy time appstream desktop-file-utils bash-completion \
+  ncurses-term strace
 
 # What make deb needs besides (debian/control's Build-Depends are the run
 # packages above), and lintian for its test (make test installs them too).
@@ -31,7 +33,7 @@ WEB = build-web
 # Debian's emcc finds acorn here.
 EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
 
-.PHONY: all build run install test unit-tests sanitize fuzz bench format format-check clean setup-run setup-test setup-bench \
+.PHONY: all build run install test unit-tests lint sanitize fuzz bench format format-check clean setup-run setup-test setup-bench \
   setup-web web web-test setup-deb deb deb-test
 FUZZ_SECONDS ?= 20
 # One libFuzzer program per source, as tests/fuzzers/CMakeLists.txt builds them.
@@ -105,15 +107,23 @@ deb-test: setup-test deb
 	tests/install/deb_test.sh $(DEB)/nuclivo_*.deb "$(RUN_PACKAGES)"
 
 # Every test: the format check, the unit and end-to-end tests (the layer
-# check among them), again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# each fuzz target for a bounded time, the web page in headless Chromium, then
-# the Debian package.
-test: format-check unit-tests sanitize fuzz web-test deb-test
+# check among them), clang-tidy, again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, each fuzz target for a bounded time, the web page
+# in headless Chromium, then the Debian package.
+test: format-check unit-tests lint sanitize fuzz web-test deb-test
 
 unit-tests: setup-test
 	$(CONFIGURE) -DNUCLIVO_TESTS=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# clang-tidy with the checks of .clang-tidy on every source of the tree (not
+# the generated ones in the build); any finding fails.
+LINTED = '^$(CURDIR)/(app|bench|calc|console|core|decay|frontends|help|image|main|sessionlog|system|tests|tools)/'
+lint: setup-test
+	$(CONFIGURE) -DNUCLIVO_TESTS=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+	run-clang-tidy -p $(BUILD) -j $(JOBS) -quiet $(LINTED) >$(BUILD)/lint.log 2>&1 \
+	  || { grep -A4 -E '(warning|error):' $(BUILD)/lint.log | head -100; exit 1; }
 
 sanitize: setup-test
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DNUCLIVO_SANITIZE=ON -DNUCLIVO_WINDOW=OFF \

@@ -46,7 +46,7 @@
 
 // SDL_CreateWindow is called as sdl->CreateWindow, and so on.
 struct SdlLibrary {
-#define NUCLIVO_SDL_POINTER(name) decltype(&SDL_##name) name;
+#define NUCLIVO_SDL_POINTER(name) decltype(&SDL_##name) name;  // NOLINT(bugprone-macro-parentheses): a declarator
     NUCLIVO_SDL_FUNCTIONS(NUCLIVO_SDL_POINTER)
 #undef NUCLIVO_SDL_POINTER
 };

@@ -98,7 +98,8 @@ long peakKilobytes(const std::string& path) {
 
 TEST(InventoryMemory, StaysSmallForAHugeFieldAndAStrayQuote) {
     const TempDirectory dir;
-    std::string text = Header + "P,100,2024-01-01," + std::string(30'000'000, 'x') + "\n";
+    const std::string hugeField(30'000'000, 'x');  // NOLINT(bugprone-string-constructor): 30 MB on purpose
+    std::string text = Header + "P,100,2024-01-01," + hugeField + "\n";
     text += "P,100,2024-01-01,\"stray\n" + stock(1000).substr(Header.size());
     writeFile(dir.path + "/big.csv", text);
     writeFile(dir.path + "/small.csv", stock(1));

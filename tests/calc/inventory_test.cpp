@@ -254,7 +254,7 @@ TEST(Inventory, AReadFailureEndsTheRowsWithTheLineAndTheReason) {
     };
     EXPECT_EQ(decayInventory(source, {"stock.csv", readDate("2024-01-15"), OutputFormat::Json}, out, errors), 1);
     EXPECT_EQ(errors.str(), "nuclivo calc: stock.csv line 4: Input/output error\n");
-    EXPECT_EQ(out.str().find("]"), std::string::npos) << "no array closed as if every row were there";
+    EXPECT_EQ(out.str().find(']'), std::string::npos) << "no array closed as if every row were there";
     EXPECT_NE(out.str().find("\"activity\":\"200\""), std::string::npos) << out.str();
 }
 

@@ -48,7 +48,7 @@ protected:
 
     std::string logBytes() {
         closeSessionLog(log);
-        const std::string bytes = readFile(log.fileName);
+        std::string bytes = readFile(log.fileName);
         log.file = openForAppend(log.fileName);
         return bytes;
     }

@@ -495,7 +495,7 @@ TEST_F(TerminalEndToEnd, TerminalRepliesLeaveAPromptAsItWas) {
     tmux->keys("-H " + hex);
     tmux->type("5");
     ASSERT_TRUE(tmux->waitFor("=? 995", &screen)) << screen;
-    EXPECT_EQ(lineWith(screen, "Original Activity").find(";"), std::string::npos) << screen;
+    EXPECT_EQ(lineWith(screen, "Original Activity").find(';'), std::string::npos) << screen;
 }
 
 // A reply in pieces, each within the timeout of the one before and all of

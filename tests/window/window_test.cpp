@@ -422,7 +422,7 @@ protected:
     std::string latestSnapshot(std::string* name = nullptr) const {
         const std::vector<std::string> names = textSnapshotNames(snapshots_);
         if (names.empty()) return {};
-        const std::string last = names.back();
+        const std::string& last = names.back();
         if (name) *name = last.substr(0, last.size() - 4);
         return readFile(snapshots_ + "/" + last);
     }
