@@ -35,7 +35,8 @@ BENCHMARK(showTitleOnFreshConsole)->Unit(benchmark::kMicrosecond);
 
 void classifyWholeFrame(benchmark::State& state) {
     const Console console = titleConsole();
-    for (auto _ : state) benchmark::DoNotOptimize(classifyFrame(console));
+    CellTables tables;
+    for (auto _ : state) benchmark::DoNotOptimize(classifyFrame(console, tables));
 }
 BENCHMARK(classifyWholeFrame)->Unit(benchmark::kMicrosecond);
 

@@ -16,8 +16,6 @@ void require(bool condition) {
     if (!condition) throw runError(ErrorNumber::IllegalFunctionCall);
 }
 
-std::uint64_t lastFrameVersion = 0;
-
 void fillRows(Console& console, int x1, int y1, int x2, int y2, int colour) {
     const auto value = static_cast<std::uint8_t>(colour);
     if (x1 == x2) {  // a line down, as a box's sides: a store a row, not a call
@@ -269,7 +267,7 @@ void markDrawn(Console& console, int top, int bottom) {
     markRowsChanged(console, top, bottom);
 }
 
-void markChanged(Console& console) { console.frameVersion = ++lastFrameVersion; }
+void markChanged(Console& console) { ++console.frameVersion; }
 
 std::array<std::uint8_t, 16> defaultPalette() { return {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63}; }
 
@@ -283,8 +281,12 @@ std::uint32_t displayValueRgb(std::uint8_t value) {
 
 void initConsole(Console& console, const Font* font, Display* display) {
     // The old console goes before the new one is made: never two surfaces.
+    // Its frame versions go on from the old one's, which a display may have
+    // shown.
+    const std::uint64_t lastVersion = console.frameVersion;
     std::destroy_at(&console);
     std::construct_at(&console);
+    console.frameVersion = lastVersion;
     console.font = font;
     console.display = display;
     console.palette = defaultPalette();

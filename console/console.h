@@ -95,9 +95,9 @@ struct Console {
     // (RunError::detail), for standard error after the echo.
     std::string reportDetail;
     int beepCount = 0;  // refused keys so far (the front end makes the sound)
-    // A new number, never used before in the process, at every change of the
-    // pixels or the palette (markDrawn, markChanged): a front end that has
-    // shown this number has the frame on show already.
+    // A new number, never used before by this console, at every change of
+    // the pixels or the palette (markDrawn, markChanged): a front end that
+    // has shown this number has the frame on show already.
     std::uint64_t frameVersion = 0;
     // The rectangle the last clear filled with colour 0, and the band of
     // pixel rows drawn on since (none while top > bottom): a clear inside

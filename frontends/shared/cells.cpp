@@ -72,6 +72,8 @@ int weight(const Blurred& blurred) { return std::accumulate(blurred.begin(), blu
 // The single box lines, as the font draws them.
 constexpr std::uint8_t lineCodes[] = {196, 179, 218, 191, 192, 217, 195, 180, 194, 193, 197};
 
+}  // namespace
+
 // The pattern for one height of cell: the font's glyphs, and the shapes
 // and approximations, worked out when a cell first needs them.
 struct GridTables {
@@ -105,6 +107,8 @@ struct GridTables {
     std::array<std::uint8_t, 16> generationPalette{};
     bool generationMarkUnderlined = false;
 };
+
+namespace {
 
 Grown grown(const GridTables& grid, Bits bits) {
     Grown out;
@@ -319,31 +323,6 @@ void buildGrid(GridTables& grid, const std::array<std::array<std::uint8_t, Heigh
     for (const auto& [rank, code] : codes)
         grid.glyphs.emplace(glyphBits(glyphs[static_cast<std::size_t>(code)]), static_cast<std::uint8_t>(code));
     for (std::size_t i = 0; i < std::size(lineCodes); ++i) grid.lineGlyphs[i] = glyphBits(glyphs[lineCodes[i]]);
-}
-
-// The tables for the font in use, each built when first needed (all again
-// should another font come).
-struct CellTables {
-    Font font;  // the font these were built from
-    // 8 then 14 rows, each with all the blocks, then with code page 437's only.
-    std::array<std::unique_ptr<GridTables>, 4> grids;
-};
-
-GridTables& tablesFor(const Font& font, int height, bool codePageBlocksOnly) {
-    static std::unique_ptr<CellTables> tables;
-    if (!tables || std::memcmp(&tables->font, &font, sizeof(Font)) != 0) {
-        tables = std::make_unique<CellTables>();
-        tables->font = font;
-    }
-    std::unique_ptr<GridTables>& grid = tables->grids[(height == 14 ? 1u : 0u) + (codePageBlocksOnly ? 2u : 0u)];
-    if (!grid) {
-        grid = std::make_unique<GridTables>();
-        if (height == 14)
-            buildGrid(*grid, font.glyph14, codePageBlocksOnly);
-        else
-            buildGrid(*grid, font.glyph8, codePageBlocksOnly);
-    }
-    return *grid;
 }
 
 // The shape nearest to a cell whose pixels of the second colour (the less
@@ -635,17 +614,12 @@ int classifyRow(const Console& console, const std::array<std::uint8_t, 16>& seen
     return -1;
 }
 
-GridTables& gridFor(const Console& console, CellReading reading) {
-    static const Font noFont{};  // a console without a font has only blocks
-    return tablesFor(console.font ? *console.font : noFont, cellHeight(console), reading.codePageBlocksOnly);
-}
-
 // The cells of `rows` (from 0) classified again in `cells` (a frame of the
 // console's grid), and in `rowColours` (one a row) the colour number of each
 // row of one colour throughout, else -1.
-void classifyRows(const Console& console, const std::vector<int>& rows, std::vector<CellLook>& cells,
-                  CellReading reading, std::vector<int>& rowColours) {
-    GridTables& grid = gridFor(console, reading);
+void classifyRows(const Console& console, CellTables& tables, const std::vector<int>& rows,
+                  std::vector<CellLook>& cells, CellReading reading, std::vector<int>& rowColours) {
+    GridTables& grid = tables.forGrid(console, reading);
     const std::array<std::uint8_t, 16> seen = seenColours(console);
     if (!grid.readCells) {
         grid.readCells = std::make_unique_for_overwrite<GridTables::ReadCell[]>(GridTables::ReadCells);
@@ -665,26 +639,56 @@ void classifyRows(const Console& console, const std::vector<int>& rows, std::vec
 
 }  // namespace
 
+CellTables::CellTables() = default;
+CellTables::CellTables(CellTables&&) noexcept = default;
+CellTables& CellTables::operator=(CellTables&&) noexcept = default;
+CellTables::~CellTables() = default;
+
+GridTables& CellTables::forGrid(const Console& console, CellReading reading) {
+    static const Font noFont{};  // a console without a font has only blocks
+    const Font& font = console.font ? *console.font : noFont;
+    if (font_ != &font) {
+        grids_ = {};
+        font_ = &font;
+    }
+    const int height = cellHeight(console);
+    std::unique_ptr<GridTables>& grid = grids_[(height == 14 ? 1u : 0u) + (reading.codePageBlocksOnly ? 2u : 0u)];
+    if (!grid) {
+        grid = std::make_unique<GridTables>();
+        if (height == 14)
+            buildGrid(*grid, font.glyph14, reading.codePageBlocksOnly);
+        else
+            buildGrid(*grid, font.glyph8, reading.codePageBlocksOnly);
+    }
+    return *grid;
+}
+
 int cellGridRows(const Console& console) { return console.textRows; }
 
 CellLook classifyCell(const Console& console, int row, int column, CellReading reading) {
-    return classify(console, seenColours(console), gridFor(console, reading), row, column,
+    CellTables tables;
+    return classify(console, seenColours(console), tables.forGrid(console, reading), row, column,
                     reading.insertMarkUnderlined);
 }
 
 std::vector<CellLook> classifyFrame(const Console& console, CellReading reading) {
+    CellTables tables;
+    return classifyFrame(console, tables, reading);
+}
+
+std::vector<CellLook> classifyFrame(const Console& console, CellTables& tables, CellReading reading) {
     std::vector<CellLook> cells(static_cast<std::size_t>(cellGridRows(console)) * TextColumns);
     std::vector<int> rows(static_cast<std::size_t>(cellGridRows(console)));
     std::iota(rows.begin(), rows.end(), 0);
     std::vector<int> rowColours(rows.size());
-    classifyRows(console, rows, cells, reading, rowColours);
+    classifyRows(console, tables, rows, cells, reading, rowColours);
     return cells;
 }
 
 std::vector<int> CellReader::update(const Console& console) {
     const int gridRows = cellGridRows(console), height = cellHeight(console);
     const std::array<std::uint8_t, 16> seen = seenColours(console);
-    const bool sameGrid = gridRows == rows_ && height == height_;
+    const bool sameGrid = gridRows == rows_ && height == height_, samePalette = console.palette == palette_;
     looks_.resize(static_cast<std::size_t>(gridRows) * TextColumns);
     rowColours_.resize(static_cast<std::size_t>(gridRows));
     std::vector<int> rows, toRead;  // whose looks may have changed; of those, the ones read from the pixels
@@ -692,7 +696,7 @@ std::vector<int> CellReader::update(const Console& console) {
         const auto first = console.rowVersions.begin() + row * height;
         const bool drawn = !sameGrid || std::any_of(first, first + height,
                                                     [this](std::uint64_t version) { return version > version_; });
-        if (!drawn && seen == seen_) continue;
+        if (!drawn && samePalette) continue;
         rows.push_back(row);
         // Not drawn on, but its colours may read as others now: a row of one
         // colour is that colour as now seen.
@@ -707,7 +711,7 @@ std::vector<int> CellReader::update(const Console& console) {
     version_ = console.frameVersion;
     rows_ = gridRows;
     height_ = height;
-    seen_ = seen;
-    classifyRows(console, toRead, looks_, reading_, rowColours_);
+    palette_ = console.palette;
+    classifyRows(console, tables_, toRead, looks_, reading_, rowColours_);
     return rows;
 }

@@ -75,7 +75,7 @@ private:
         std::snprintf(name, sizeof name, "%04d", written_);
         const std::string base = directory_ + "/" + name;
         writeSnapshotFile(base + ".png", encodePng(lastPacked_, console.palette));
-        writeSnapshotFile(base + ".txt", frameText(console));
+        writeSnapshotFile(base + ".txt", frameText(console, cellTables_));
     }
 
     std::unique_ptr<Display> inner_;
@@ -84,12 +84,18 @@ private:
     ShownFrame lookedAt_;
     std::vector<std::uint8_t> packed_, lastPacked_;  // the frame looked at, the last one written
     std::array<std::uint8_t, 16> lastPalette_{};
+    CellTables cellTables_;  // kept from snapshot to snapshot: screens repeat their cells
 };
 
 }  // namespace
 
 std::string frameText(const Console& console) {
-    const std::vector<CellLook> cells = classifyFrame(console);
+    CellTables tables;
+    return frameText(console, tables);
+}
+
+std::string frameText(const Console& console, CellTables& tables) {
+    const std::vector<CellLook> cells = classifyFrame(console, tables);
     std::string text;
     text.reserve(SnapshotRows * (TextColumns * 3 + 1));
     const int rows = static_cast<int>(cells.size()) / TextColumns;

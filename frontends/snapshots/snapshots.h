@@ -7,5 +7,9 @@
 
 #include "console/display.h"
 
+class CellTables;
+
 std::unique_ptr<Display> withSnapshots(std::unique_ptr<Display> inner, const std::string& directory);
-std::string frameText(const Console& console);  // 43 lines of 80 characters, UTF-8
+// 43 lines of 80 characters, UTF-8, read with tables of its own or with `tables`.
+std::string frameText(const Console& console);
+std::string frameText(const Console& console, CellTables& tables);

@@ -107,15 +107,17 @@ TEST(FrameVersion, OnlyChangesOfPixelsOrPaletteMakeANewOne) {
     EXPECT_NE(console.frameVersion, shown);
 }
 
-TEST(FrameVersion, IsNeverTheSameForTwoDifferentFrames) {
+// The display a console shows keeps to it through initConsole too.
+TEST(FrameVersion, IsNeverTheSameForTwoDifferentFramesOfAConsole) {
     std::set<std::uint64_t> versions;
-    Console first = makeGraphicsConsole(), second = makeGraphicsConsole();
-    versions.insert(first.frameVersion);
-    versions.insert(second.frameVersion);
-    textAt(first, 2, 2, "one");
-    versions.insert(first.frameVersion);
-    textAt(second, 2, 2, "two");
-    versions.insert(second.frameVersion);
+    Console console = makeGraphicsConsole();
+    versions.insert(console.frameVersion);
+    textAt(console, 2, 2, "one");
+    versions.insert(console.frameVersion);
+    initConsole(console, console.font, nullptr);
+    versions.insert(console.frameVersion);
+    textAt(console, 2, 2, "two");
+    versions.insert(console.frameVersion);
     EXPECT_EQ(versions.size(), 4u);
 }
 

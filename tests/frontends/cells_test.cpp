@@ -269,4 +269,43 @@ TEST(CellReader, ReadsAgainOnlyTheRowsDrawnOn) {
         }
 }
 
+// A cell of three colours takes the third with whichever of the other two
+// looks nearer: a palette that moves the third from one to the other, all
+// colours still told apart, changes the cell's look though nothing is drawn.
+TEST(CellReader, ReadsAgainWhenThePaletteMovesAThirdColour) {
+    Console console = makeGraphicsConsole();
+    paintCell(console, 2, 3, [](int x, int) { return x == 0 ? 2 : x == 7 ? 3 : 1; });
+    markDrawn(console, 0, SurfaceHeight - 1);
+    const auto paletteThird = [&console](std::uint8_t value) {
+        console.palette[3] = value;
+        markChanged(console);
+    };
+    paletteThird(9);  // bright blue, with colour 1's blue
+    CellReader reader;
+    reader.update(console);
+    const char32_t withFirst = reader.looks()[cellIndex(2, 3)].symbol;
+    EXPECT_EQ(withFirst, classifyCell(console, 2, 3).symbol);
+    paletteThird(18);  // bright green, with colour 2's green
+    const char32_t withSecond = classifyCell(console, 2, 3).symbol;
+    ASSERT_NE(withSecond, withFirst);
+    EXPECT_EQ(reader.update(console).size(), 43u);
+    EXPECT_EQ(reader.looks()[cellIndex(2, 3)].symbol, withSecond);
+}
+
+// A reader's tables are of the font in use: another font, and the cells
+// drawn with it read by its glyphs.
+TEST(CellReader, FollowsTheConsolesFont) {
+    Console console = makeGraphicsConsole();
+    printLineAt(console, 2, 1, "A");
+    CellReader reader;
+    reader.update(console);
+    EXPECT_EQ(utf8(reader.looks()[cellIndex(1, 0)].symbol), "A");
+    Font swapped = *console.font;
+    std::swap(swapped.glyph8['A'], swapped.glyph8['Q']);
+    console.font = &swapped;
+    markDrawn(console, 8, 15);  // the same pixels: Q's glyph now
+    reader.update(console);
+    EXPECT_EQ(utf8(reader.looks()[cellIndex(1, 0)].symbol), "Q");
+}
+
 }  // namespace
