@@ -290,10 +290,14 @@ Module.nuclivo = (() => {
     },
 
     // The screen's text, whole for reading, and what changed on it (a
-    // prompt's line, a result's lines) said as it comes.
+    // prompt's line, a result's lines) said as it comes: the words and
+    // numbers of those rows, since lines and blocks say nothing aloud.
     showText(text) {
       const rows = text.split('\n').slice(0, -1).map((row) => row.trimEnd());
-      const changed = rows.filter((row, at) => row !== '' && row !== shownRows[at]);
+      const changed = rows
+        .filter((row, at) => row !== shownRows[at])
+        .map((row) => row.replace(/[\u2500-\u259f]/g, ' ').trim())
+        .filter((row) => /[\p{L}\p{N}]/u.test(row));
       shownRows = rows;
       screenText.textContent = rows.join('\n').trimEnd();
       if (changed.length === 0) return;

@@ -193,10 +193,9 @@ const readerText = (page) =>
     spoken: [...document.getElementById('spoken').children].map((row) => row.textContent),
   }));
 const wholeText = (rows) => rows.join('\n').trimEnd();
-// The rows a screen changed, as the page reads them: a glyph under the
-// editor's insert mark is that glyph (a blank at the end of a line is none).
+// The rows a screen changed, as the page says them: their words and numbers.
 const changedRows = (before, after) =>
-  after.rows.filter((row, at) => row !== '' && row !== before.rows[at]).map((row) => row.replace(/\u2584$/, ''));
+  after.rows.filter((row, at) => row !== '' && row !== before.rows[at]).map((row) => row.trim());
 
 // The scratch log as the page's storage keeps it (null: not kept).
 async function storedLog(page) {
@@ -258,6 +257,9 @@ test('NUCLIVO in the browser is the native program, across a reload', async (t) 
 
   await t.test('a calculation shows the native result', async () => {
     await newSession(page, url);
+    // The menu is said without its frame: rows of lines and blocks say nothing.
+    const { spoken } = await readerText(page);
+    assert.ok(spoken.length > 0 && spoken.every((row) => /[\p{L}\p{N}]/u.test(row)), JSON.stringify(spoken));
     assert.deepEqual(await keysLeftToTheBrowser(page, firstCalculation), []);
     await waitForScreen(page, 'the result', nativeRun(firstCalculation));
     assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('keys')).display), 'none');
@@ -267,7 +269,7 @@ test('NUCLIVO in the browser is the native program, across a reload', async (t) 
     const result = nativeRun(firstCalculation);
     const { screen, spoken } = await readerText(page);
     assert.equal(screen, wholeText(result.rows));
-    const remaining = result.rows.find((row) => row.includes('Activity remaining'));
+    const remaining = result.rows.find((row) => row.includes('Activity remaining')).trim();
     assert.ok(spoken.includes(remaining), `"${remaining}" not among the rows said: ${JSON.stringify(spoken)}`);
   });
 
