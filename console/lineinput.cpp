@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/glyphs.h"
 #include "console/keys.h"
 #include "core/numbertext.h"
 #include "system/runerror.h"
@@ -16,8 +17,8 @@ namespace {
 constexpr std::size_t MaxLineLength = 255;
 // Keystrokes already waiting are put into the line together, this many at most.
 constexpr std::size_t GroupSize = 16;
-constexpr std::uint8_t OverwriteMark = 219;  // full block
-constexpr std::uint8_t InsertMark = 220;     // lower half block
+constexpr std::uint8_t OverwriteMark = Glyph::FullBlock;
+constexpr std::uint8_t InsertMark = Glyph::LowerHalfBlock;
 
 struct InputLine {
     std::string text;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/glyphs.h"
 #include "console/lineinput.h"
 #include "core/isotopes.h"
 #include "system/runerror.h"
@@ -13,15 +14,16 @@ namespace {
 // How the table shows each isotope of Isotopes, in its order.
 struct IsotopeRow {
     const char* halfLife;
-    const char* emission;  // "Type of Emission": code page 437 225 (beta), 231 (gamma)
+    std::uint8_t emission;     // "Type of Emission": beta or gamma
+    const char* emissionKind;  // after it
 };
 
 constexpr std::array<IsotopeRow, Isotopes.size()> IsotopeRows{{
-    {"4526 days", "\xE1 -             "},
-    {"14.3 days", "\xE1 -             "},
-    {"87.4 days", "\xE1 -             "},
-    {"28.0 days", "\xE7 k             "},
-    {"60.0 days", "\xE7 (Elec. capt.) "},
+    {"4526 days", Glyph::Beta, " -             "},
+    {"14.3 days", Glyph::Beta, " -             "},
+    {"87.4 days", Glyph::Beta, " -             "},
+    {"28.0 days", Glyph::Gamma, " k             "},
+    {"60.0 days", Glyph::Gamma, " (Elec. capt.) "},
 }};
 
 // Every other row from 12 on.
@@ -47,7 +49,8 @@ void drawSelectionScreen(Console& console) {
         printList(
             console, Screen,
             {{"    " + padded(Isotopes[i].name, 11) + padded(IsotopeRows[i].halfLife, 20), PrintSeparator::Adjacent},
-             {IsotopeRows[i].emission, PrintSeparator::EndOfLine}});
+             {static_cast<char>(IsotopeRows[i].emission) + std::string(IsotopeRows[i].emissionKind),
+              PrintSeparator::EndOfLine}});
     }
     for (std::size_t i = 0; i < Isotopes.size(); ++i)
         printLineAt(console, screenRow(i), 10, std::string("(") + Isotopes[i].key + ")   ");

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "console/console.h"
+#include "console/glyphs.h"
 #include "console/lineinput.h"
 #include "console/pause.h"
 #include "sessionlog/sessionlog.h"
@@ -20,7 +21,7 @@ constexpr int MarkRow = 24;
 constexpr int SavedRow = 30;
 constexpr int LeftColumn = 10;
 constexpr int LastColumn = 80;
-constexpr char ProgressMark = '\xB1';  // character 177, a shaded block
+constexpr char ProgressMark = static_cast<char>(Glyph::Shade);
 
 void blankNameRow(Console& console) { printLineAt(console, NameRow, LeftColumn, std::string(55, ' ')); }
 

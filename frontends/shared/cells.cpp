@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/glyphs.h"
 #include "frontends/shared/cp437.h"
 
 namespace {
@@ -100,6 +101,8 @@ struct GridTables {
         std::uint32_t generation;
         CellLook look;
     };
+    // 1,024 entries: more than the cells of several colours a screen shows,
+    // at 120 bytes each.
     static constexpr int ReadCellBits = 10;
     static constexpr std::size_t ReadCells = std::size_t(1) << ReadCellBits;
     std::unique_ptr<ReadCell[]> readCells;  // none until first needed
@@ -189,7 +192,8 @@ int difference(const Blurred& a, const Blurred& b, int height) {
 // single box lines, the rest of the upper half, the symbols of the control
 // codes, blanks.
 int preference(int code) {
-    static constexpr std::uint8_t drawn[] = {225, 231, 177, 219, 220};
+    static constexpr std::uint8_t drawn[] = {Glyph::Beta, Glyph::Gamma, Glyph::Shade, Glyph::FullBlock,
+                                             Glyph::LowerHalfBlock};
     static constexpr std::uint8_t singleLines[] = {179, 180, 191, 192, 193, 194, 195, 196, 197, 217, 218};
     const auto among = [code](const auto& codes) {
         return std::find(std::begin(codes), std::end(codes), code) != std::end(codes);
@@ -309,7 +313,7 @@ void buildGrid(GridTables& grid, const std::array<std::array<std::uint8_t, Heigh
                bool codePageBlocksOnly) {
     grid.height = static_cast<int>(Height);
     grid.codePageBlocksOnly = codePageBlocksOnly;
-    grid.insertMark = glyphBits(glyphs[220]);
+    grid.insertMark = glyphBits(glyphs[Glyph::LowerHalfBlock]);
     grid.all = (Bits(1) << (8 * grid.height)) - 1;
     for (int row = 0; row < grid.height; ++row) {
         grid.leftColumn |= Bits(0x80) << (8 * row);
@@ -325,13 +329,31 @@ void buildGrid(GridTables& grid, const std::array<std::array<std::uint8_t, Heigh
     for (std::size_t i = 0; i < std::size(lineCodes); ++i) grid.lineGlyphs[i] = glyphBits(glyphs[lineCodes[i]]);
 }
 
+// A lone wrong pixel costs 16 in the blurred difference (its weights' sum).
+// Swapping costs four and a half of those, under the 184 a line of eight
+// pixels one row off costs: a swap must buy a clearly nearer shape.
+constexpr int SwapCost = 72;
+// A pixel k off costs k in the distance, weighed by 4: a quarter of a lone
+// wrong pixel for each pixel of the way, so a shape near the cell's beats an
+// equally full one elsewhere.
+constexpr int DistanceWeight = 4;
+// The score puts the cost first, then the wrong pixels (at most 8 x 14, under
+// 128), then the tie penalty (under 4).
+constexpr long WrongPixelsBelowCost = 128, PenaltyBelowWrongPixels = 4;
+// Tie penalties, lowest first: the less frequent colour as the foreground,
+// or colour 0 as the background (text is drawn on colour 0), then colour 0
+// as the foreground, then the less frequent colour as the background.
+constexpr int AsCounted = 0, ZeroBehind = 1, ZeroInFront = 2, Swapped = 3;
+// Patterns remembered before the memo starts again: some 5 MB at most, far
+// above the few hundred the screens have.
+constexpr std::size_t RememberedLimit = 100000;
+
 // The shape nearest to a cell whose pixels of the second colour (the less
 // frequent) are `second`, shown in the second colour (foregroundIsSecond) or
-// with the colours swapped. Swapping costs about as much as a row of pixels
-// one off: it gives bands no character has (an upper quarter), but a thin
-// line reads better as a thin line than as the gap between two blocks. Ties
-// go to fewer wrong pixels, then to colour 0 as the background, then to the
-// more frequent colour as the background.
+// with the colours swapped (at SwapCost): it gives bands no character has
+// (an upper quarter), but a thin line reads better as a thin line than as
+// the gap between two blocks. Ties go to fewer wrong pixels, then by the tie
+// penalties.
 GridTables::Choice approximate(GridTables& grid, Bits second, bool secondIsColourZero) {
     const Bits key = second | (Bits(secondIsColourZero) << 127);
     if (const auto found = grid.remembered.find(key); found != grid.remembered.end()) return found->second;
@@ -345,23 +367,25 @@ GridTables::Choice approximate(GridTables& grid, Bits second, bool secondIsColou
     for (std::size_t candidate = 0; candidate < grid.candidateWeights.size(); ++candidate) {
         const bool foregroundIsSecond = candidate % 2 == 0;
         // The difference of the weights' sums is the least the difference can be.
-        const int swapCost = foregroundIsSecond ? 0 : 72;
+        const int swapCost = foregroundIsSecond ? 0 : SwapCost;
         if (swapCost + std::abs(grid.candidateWeights[candidate] - cellWeight) > bestCost) continue;
         const Shape& shape = grid.shapes[candidate / 2];
         const Grown& shown = foregroundIsSecond ? shape.on : shape.off;
-        const int tiePenalty = foregroundIsSecond ? (secondIsColourZero ? 2 : 0) : (secondIsColourZero ? 1 : 3);
+        const int tiePenalty = foregroundIsSecond ? (secondIsColourZero ? ZeroInFront : AsCounted)
+                                                  : (secondIsColourZero ? ZeroBehind : Swapped);
         int cost =
             swapCost + difference(foregroundIsSecond ? shape.onBlurred : shape.offBlurred, cellBlurred, grid.height);
         if (cost > bestCost) continue;
-        cost += 4 * distance(shown, cell, (bestCost - cost) / 4);
-        const long score = (cost * 128L + popcount(shown[0] ^ second)) * 4 + tiePenalty;
+        cost += DistanceWeight * distance(shown, cell, (bestCost - cost) / DistanceWeight);
+        const long score =
+            (cost * WrongPixelsBelowCost + popcount(shown[0] ^ second)) * PenaltyBelowWrongPixels + tiePenalty;
         if (score < bestScore) {
             bestScore = score;
             bestCost = cost;
             best = {static_cast<std::uint16_t>(candidate / 2), foregroundIsSecond};
         }
     }
-    if (grid.remembered.size() > 100000) grid.remembered.clear();
+    if (grid.remembered.size() > RememberedLimit) grid.remembered.clear();
     grid.remembered.emplace(key, best);
     return best;
 }
