@@ -279,6 +279,12 @@ std::uint32_t displayValueRgb(std::uint8_t value) {
     return channel(2, 5) << 16 | channel(1, 4) << 8 | channel(0, 3);
 }
 
+std::array<std::uint32_t, 16> paletteColours(const std::array<std::uint8_t, 16>& palette) {
+    std::array<std::uint32_t, 16> rgb{};
+    for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = displayValueRgb(palette[i]);
+    return rgb;
+}
+
 void initConsole(Console& console, const Font* font, Display* display) {
     // The old console goes before the new one is made: never two surfaces.
     // Its frame versions go on from the old one's, which a display may have

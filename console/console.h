@@ -4,6 +4,7 @@
 // a cursor and a scrolling text window, a clipping viewport, and the queue of
 // keystrokes. The front end that shows it implements Display (display.h).
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -75,6 +76,10 @@ struct ZeroedAllocator {
 };
 using PixelBuffer = std::vector<std::uint8_t, ZeroedAllocator<std::uint8_t>>;
 
+// Pixels are read and written eight at a time as one 64-bit word, the
+// leftmost pixel its lowest byte (the drawing here, the cells' reading).
+static_assert(std::endian::native == std::endian::little, "eight pixels a word: a little-endian processor");
+
 struct Console {
     DisplayMode mode = DisplayMode::Text;
     int textRows = 25;
@@ -121,6 +126,9 @@ int cellHeight(const Console& console);
 std::array<std::uint8_t, 16> defaultPalette();
 // RGB of a 6-bit display value in the EGA encoding, as 0xRRGGBB.
 std::uint32_t displayValueRgb(std::uint8_t value);
+// 0xRRGGBB of each colour number through a palette of display values: the
+// colours of every picture the program makes.
+std::array<std::uint32_t, 16> paletteColours(const std::array<std::uint8_t, 16>& palette);
 
 // A new console in Text mode with 25 rows, drawn with `font` on `display`.
 void initConsole(Console& console, const Font* font, Display* display);

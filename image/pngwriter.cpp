@@ -4,7 +4,6 @@
 #include "image/pngwriter.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include "system/files.h"
@@ -201,12 +200,10 @@ void packPixels(const Console& console, std::vector<std::uint8_t>& packed) {
         PixelPairs pairs;
         std::memcpy(&pairs, pixels, sizeof pairs);
         pairs &= 0x0F0F;
-        // Each lane's low byte becomes the left pixel in the high four bits
-        // and the right one in the low four; the high byte is dropped.
-        if constexpr (std::endian::native == std::endian::little)
-            pairs = pairs << 4 | pairs >> 8;
-        else
-            pairs = pairs >> 4 | pairs;
+        // Each lane's low byte (little-endian, console.h) becomes the left
+        // pixel in the high four bits and the right one in the low four; the
+        // high byte is dropped.
+        pairs = pairs << 4 | pairs >> 8;
         const PackedPairs bytes = __builtin_convertvector(pairs, PackedPairs);
         std::memcpy(&packed[at], &bytes, sizeof bytes);
     }
@@ -222,10 +219,8 @@ std::string encodePng(const std::vector<std::uint8_t>& packed, const std::array<
         out.append({4, 3, 0, 0, 0});  // 4 bits, paletted; deflate, no filters, not interlaced
     });
     appendChunk(png, "PLTE", [&](std::string& out) {
-        for (const std::uint8_t value : palette) {
-            const std::uint32_t rgb = displayValueRgb(value);
+        for (const std::uint32_t rgb : paletteColours(palette))
             out.append({static_cast<char>(rgb >> 16), static_cast<char>(rgb >> 8), static_cast<char>(rgb)});
-        }
     });
     if (opacities)
         appendChunk(png, "tRNS", [&](std::string& out) { out.append(opacities->begin(), opacities->end()); });

@@ -6,12 +6,6 @@
 #include "console/console.h"
 #include "system/runerror.h"
 
-std::array<std::uint32_t, 16> paletteColours(const std::array<std::uint8_t, 16>& palette) {
-    std::array<std::uint32_t, 16> rgb{};
-    for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = displayValueRgb(palette[i]);
-    return rgb;
-}
-
 bool ShownFrame::takeNew(const Console& console) {
     if (version_ == console.frameVersion) return false;
     version_ = console.frameVersion;

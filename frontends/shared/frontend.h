@@ -1,8 +1,8 @@
 #pragma once
-// What every front end shares: the frame it has on show, the palette's
-// colours, the waits for keys and pauses on one deadline, the end of input,
-// and the one way its keys reach the program. A front end keeps only what is
-// its own: showing a frame, waiting for its input, the beep, setting back.
+// What every front end shares: the frame it has on show, the waits for keys
+// and pauses on one deadline, the end of input, and the one way its keys
+// reach the program. A front end keeps only what is its own: showing a
+// frame, waiting for its input, the beep, setting back.
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -14,10 +14,6 @@
 #include "console/keys.h"
 
 struct Console;
-
-// 0xRRGGBB of each colour number through a palette of 6-bit EGA display
-// values: the colours of every picture the program makes.
-std::array<std::uint32_t, 16> paletteColours(const std::array<std::uint8_t, 16>& palette);
 
 // The console frame a display has on show, known by its frame version.
 class ShownFrame {
