@@ -116,7 +116,8 @@ Module.nuclivo = (() => {
 
   // A soft keyboard types into the unseen field on the screen, which a tap
   // on the screen focuses; what it types goes to the program character by
-  // character, and the field is emptied again.
+  // character, and the field is emptied again. Empty, it has nothing for
+  // Backspace to delete: soft keyboards send that as a key.
   const Ctrl = 2;
   const typeField = () => {
     const text = typing.value;
@@ -126,12 +127,6 @@ Module.nuclivo = (() => {
   canvas.addEventListener('click', () => typing.focus());
   typing.addEventListener('input', (event) => event.isComposing || typeField());
   typing.addEventListener('compositionend', typeField);
-  // Backspace of a soft keyboard that sends no key for it.
-  typing.addEventListener('beforeinput', (event) => {
-    if (event.inputType !== 'deleteContentBackward' || typing.value !== '') return;
-    event.preventDefault();
-    pressKey('Backspace', 0, 0);
-  });
   // The key row: a press keeps the focus (and the soft keyboard) where it is.
   for (const button of document.querySelectorAll('#keys button')) {
     button.addEventListener('pointerdown', (event) => event.preventDefault());
