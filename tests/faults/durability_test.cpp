@@ -73,9 +73,11 @@ TEST_P(Durability, SyncsInOrder) {
     std::filesystem::create_directory(dir);
     ASSERT_TRUE(prepareDirectory(dir, c.prepare));
     writeFile(scratch.path + "/keys", c.keys);
-    const std::string command = "cd '" + dir +
-                                "' && strace -f -y -qq -o ../trace -e trace=fsync,fdatasync,linkat,rename,renameat,"
-                                "renameat2 " NUCLIVO_BINARY " --batch <../keys >/dev/null 2>&1";
+    // The leak check cannot run under a tracer.
+    const std::string command =
+        "cd '" + dir +
+        "' && ASAN_OPTIONS=detect_leaks=0 strace -f -y -qq -o ../trace -e trace=fsync,fdatasync,linkat,rename,renameat,"
+        "renameat2 " NUCLIVO_BINARY " --batch <../keys >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
 
     std::istringstream trace(readFile(scratch.path + "/trace"));
