@@ -16,49 +16,6 @@ void require(bool condition) {
     if (!condition) throw runError(ErrorNumber::IllegalFunctionCall);
 }
 
-void fillRows(Console& console, int x1, int y1, int x2, int y2, int colour) {
-    const auto value = static_cast<std::uint8_t>(colour);
-    if (x1 == x2) {  // a line down, as a box's sides: a store a row, not a call
-        for (int y = y1; y <= y2; ++y) pixelAt(console, x1, y) = value;
-        return;
-    }
-    for (int y = y1; y <= y2; ++y) std::fill_n(&pixelAt(console, x1, y), x2 - x1 + 1, value);
-}
-
-void fillRectangle(Console& console, int x1, int y1, int x2, int y2, int colour) {
-    fillRows(console, x1, y1, x2, y2, colour);
-    markDrawn(console, y1, y2);
-}
-
-// A new frame version, for the rows that changed too.
-void markRowsChanged(Console& console, int top, int bottom) {
-    markChanged(console);
-    std::fill(console.rowVersions.begin() + top, console.rowVersions.begin() + bottom + 1, console.frameVersion);
-}
-
-bool contains(const ClipRectangle& outer, const ClipRectangle& inner) {
-    return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&
-           inner.bottom <= outer.bottom;
-}
-
-// Colour 0 over `area`. The rows the last clear left blank and nothing drew
-// on since are blank still: a screen's clear costs the rows it wrote, not
-// the whole screen.
-void clearRectangle(Console& console, const ClipRectangle& area) {
-    int top = area.top, bottom = area.bottom;
-    if (contains(console.lastCleared, area)) {
-        top = std::max(top, console.drawnTop);
-        bottom = std::min(bottom, console.drawnBottom);
-    }
-    if (top <= bottom) {
-        fillRows(console, area.left, top, area.right, bottom, 0);
-        markRowsChanged(console, top, bottom);
-    }
-    console.lastCleared = area;
-    console.drawnTop = SurfaceHeight;
-    console.drawnBottom = -1;
-}
-
 void clearSurface(Console& console) { clearRectangle(console, {0, 0, SurfaceWidth - 1, SurfaceHeight - 1}); }
 
 // A new text size or the graphics mode: the surface, palette and viewport
@@ -261,38 +218,14 @@ void plotClipped(Console& console, int x, int y, int colour) {
     markDrawn(console, y, y);
 }
 
-void markDrawn(Console& console, int top, int bottom) {
-    console.drawnTop = std::min(console.drawnTop, top);
-    console.drawnBottom = std::max(console.drawnBottom, bottom);
-    markRowsChanged(console, top, bottom);
-}
-
-void markChanged(Console& console) { ++console.frameVersion; }
-
-std::array<std::uint8_t, 16> defaultPalette() { return {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63}; }
-
-std::uint32_t displayValueRgb(std::uint8_t value) {
-    // Bits 0-2 add 2/3 of blue, green, red; bits 3-5 add 1/3 of each.
-    auto channel = [value](int twoThirdsBit, int oneThirdBit) -> std::uint32_t {
-        return ((value >> twoThirdsBit) & 1 ? 0xAAu : 0u) + ((value >> oneThirdBit) & 1 ? 0x55u : 0u);
-    };
-    return channel(2, 5) << 16 | channel(1, 4) << 8 | channel(0, 3);
-}
-
-std::array<std::uint32_t, 16> paletteColours(const std::array<std::uint8_t, 16>& palette) {
-    std::array<std::uint32_t, 16> rgb{};
-    for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = displayValueRgb(palette[i]);
-    return rgb;
-}
-
 void initConsole(Console& console, const Font* font, Display* display) {
     // The old console goes before the new one is made: never two surfaces.
     // Its frame versions go on from the old one's, which a display may have
     // shown.
-    const std::uint64_t lastVersion = console.frameVersion;
+    const std::uint64_t lastVersion = console.frameVersion();
     std::destroy_at(&console);
     std::construct_at(&console);
-    console.frameVersion = lastVersion;
+    continueVersions(console, lastVersion);
     console.font = font;
     console.display = display;
     console.palette = defaultPalette();

@@ -717,7 +717,7 @@ std::vector<int> CellReader::update(const Console& console) {
     rowColours_.resize(static_cast<std::size_t>(gridRows));
     std::vector<int> rows, toRead;  // whose looks may have changed; of those, the ones read from the pixels
     for (int row = 0; row < gridRows; ++row) {
-        const auto first = console.rowVersions.begin() + row * height;
+        const auto first = console.rowVersions().begin() + row * height;
         const bool drawn = !sameGrid || std::any_of(first, first + height,
                                                     [this](std::uint64_t version) { return version > version_; });
         if (!drawn && samePalette) continue;
@@ -732,7 +732,7 @@ std::vector<int> CellReader::update(const Console& console) {
             toRead.push_back(row);
         }
     }
-    version_ = console.frameVersion;
+    version_ = console.frameVersion();
     rows_ = gridRows;
     height_ = height;
     palette_ = console.palette;

@@ -7,8 +7,8 @@
 #include "system/runerror.h"
 
 bool ShownFrame::takeNew(const Console& console) {
-    if (version_ == console.frameVersion) return false;
-    version_ = console.frameVersion;
+    if (version_ == console.frameVersion()) return false;
+    version_ = console.frameVersion();
     return true;
 }
 

@@ -68,11 +68,11 @@ TEST_P(Drawing, GivesTheFrameAndEveryRowItChangedANewVersion) {
     textAt(console, 3, 1, "an earlier screen");
     const Console before = console;
     GetParam().draw(console);
-    EXPECT_NE(console.frameVersion, before.frameVersion);
+    EXPECT_NE(console.frameVersion(), before.frameVersion());
     for (int y = 0; y < SurfaceHeight; ++y) {
         const std::uint8_t* row = &pixelAt(console, 0, y);
         if (std::equal(row, row + SurfaceWidth, &before.pixels[pixelIndex(0, y)])) continue;
-        EXPECT_GT(console.rowVersions[static_cast<std::size_t>(y)], before.frameVersion) << "pixel row " << y;
+        EXPECT_GT(console.rowVersions()[static_cast<std::size_t>(y)], before.frameVersion()) << "pixel row " << y;
     }
 }
 
@@ -98,26 +98,26 @@ INSTANTIATE_TEST_SUITE_P(Operations, Drawing, testing::ValuesIn(drawingCases), c
 TEST(FrameVersion, OnlyChangesOfPixelsOrPaletteMakeANewOne) {
     Console console = makeGraphicsConsole();
     clearScreen(console);
-    const std::uint64_t shown = console.frameVersion;
+    const std::uint64_t shown = console.frameVersion();
     moveCursor(console, 3, 3);
     setColour(console, 14);  // the foreground alone: nothing on the screen changes
     clearScreen(console);    // already blank
-    EXPECT_EQ(console.frameVersion, shown);
+    EXPECT_EQ(console.frameVersion(), shown);
     setColour(console, 14, 1);
-    EXPECT_NE(console.frameVersion, shown);
+    EXPECT_NE(console.frameVersion(), shown);
 }
 
 // The display a console shows keeps to it through initConsole too.
 TEST(FrameVersion, IsNeverTheSameForTwoDifferentFramesOfAConsole) {
     std::set<std::uint64_t> versions;
     Console console = makeGraphicsConsole();
-    versions.insert(console.frameVersion);
+    versions.insert(console.frameVersion());
     textAt(console, 2, 2, "one");
-    versions.insert(console.frameVersion);
+    versions.insert(console.frameVersion());
     initConsole(console, console.font, nullptr);
-    versions.insert(console.frameVersion);
+    versions.insert(console.frameVersion());
     textAt(console, 2, 2, "two");
-    versions.insert(console.frameVersion);
+    versions.insert(console.frameVersion());
     EXPECT_EQ(versions.size(), 4u);
 }
 
