@@ -4,6 +4,8 @@
 #include "frontends/terminal/terminal.h"
 
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -38,8 +40,10 @@ constexpr auto DefaultEscapeTimeout = std::chrono::milliseconds(100);
 constexpr long LongestEscapeDelayMs = 60000;
 
 const char EnterSequence[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
-// Ends a frame that a signal may have cut short, then sets everything back.
+// Ends a frame that a signal may have cut short, then sets everything back;
+// a terminal without UTF-8 gets its own character set back too.
 const char LeaveSequence[] = "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
+const char AsciiLeaveSequence[] = "\x1b(B\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
 
 // State the signal handlers use; all of it is safe to touch there.
 volatile std::sig_atomic_t terminalActive = 0;
@@ -48,6 +52,7 @@ volatile std::sig_atomic_t continuePending = 0;
 volatile std::sig_atomic_t stoppedAway = 0;  // set back for a stop (SIGTSTP), to be taken again
 volatile std::sig_atomic_t noticeShown = 0;  // the terminal is too small: the notice shows
 int terminalOutput = STDOUT_FILENO;
+volatile std::sig_atomic_t lineDrawingUsed = 0;
 termios savedModes{}, rawModes{};
 bool haveSavedModes = false;
 int wakePipe[2] = {-1, -1};
@@ -67,7 +72,10 @@ void writeAll(const std::string& bytes) { writeAll(bytes.data(), bytes.size()); 
 void leaveTerminal(int when) {
     if (!terminalActive) return;
     terminalActive = 0;
-    writeAll(LeaveSequence, sizeof LeaveSequence - 1);
+    if (lineDrawingUsed)
+        writeAll(AsciiLeaveSequence, sizeof AsciiLeaveSequence - 1);
+    else
+        writeAll(LeaveSequence, sizeof LeaveSequence - 1);
     if (haveSavedModes) ::tcsetattr(STDIN_FILENO, when, &savedModes);
 }
 
@@ -183,10 +191,22 @@ TerminalColours terminalColours() {
     return TerminalColours::Palette256;
 }
 
+// The characters the user's locale (LC_ALL, LC_CTYPE, LANG) says the
+// terminal takes: its codeset, as setlocale(LC_CTYPE, "") would make it,
+// without changing the program's own locale.
+TerminalCharacters terminalCharacters() {
+    const locale_t user = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+    if (!user) return TerminalCharacters::AsciiLineDrawing;  // a locale not installed: as the C locale
+    const bool utf8 = std::strcmp(::nl_langinfo_l(CODESET, user), "UTF-8") == 0;
+    ::freelocale(user);
+    return utf8 ? TerminalCharacters::Utf8 : TerminalCharacters::AsciiLineDrawing;
+}
+
 class TerminalDisplay final : public FrontEnd {
 public:
-    explicit TerminalDisplay(int output) : painter_(terminalColours()) {
+    explicit TerminalDisplay(int output) : painter_(terminalColours(), terminalCharacters()) {
         terminalOutput = output;
+        lineDrawingUsed = painter_.characters() != TerminalCharacters::Utf8;
         decoder_.escapeMeansAlt = true;  // ESC then a key, within the timeout, is Alt with it
         decoder_.lineFeedIsEnter = false;
         saveModes();
@@ -265,6 +285,7 @@ private:
             columns_ = size.ws_col;
             rows_ = size.ws_row;
         }
+        painter_.place(columns_, rows_);
     }
     bool fits() const { return columns_ >= NeededColumns && rows_ >= NeededRows; }
 

@@ -29,12 +29,58 @@ constexpr std::size_t WholeWriteBytes = 2048;
 
 bool isSolid(const TerminalCell& cell) { return cell.symbol == U' ' && cell.foreground == cell.background; }
 
-// Most symbols sent are ASCII: one byte, without the call.
-void appendSymbol(std::string& out, char32_t symbol) {
-    if (symbol < 0x80)
-        out += static_cast<char>(symbol);
-    else
-        appendUtf8(out, symbol);
+constexpr std::uint32_t Black = 0x000000;
+
+// Code page 437's lines and corners, 0xB3 to 0xDA, as the letters of the
+// alternate character set's single lines: double ones are drawn single.
+constexpr char LineLetters[] = "xuuukkuxkjjjkmvwtqnttmlvwtqnvvwwmmllnnjl";
+static_assert(sizeof LineLetters - 1 == 0xDA - 0xB3 + 1);
+// Its accented letters, 0x80 to 0xA5, without their accents.
+constexpr char PlainLetters[] = "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounN";
+static_assert(sizeof PlainLetters - 1 == 0xA5 - 0x80 + 1);
+
+// The letter of the alternate character set that draws `symbol`, 0 for none.
+char lineLetter(char32_t symbol) {
+    const int code = symbol < 0x80 ? -1 : unicodeToCp437(symbol);
+    return code >= 0xB3 && code <= 0xDA ? LineLetters[code - 0xB3] : 0;
+}
+
+// ASCII for a symbol other than a line: '?' for what has no likeness there.
+char plainSymbol(char32_t symbol) {
+    if (symbol < 0x80) return static_cast<char>(symbol);
+    const int code = unicodeToCp437(symbol);
+    return code >= 0x80 && code <= 0xA5 ? PlainLetters[code - 0x80] : '?';
+}
+
+// Most symbols sent are ASCII: one byte, without the call. A terminal
+// without UTF-8 switches to its line drawing for lines and back for the rest.
+void appendSymbol(TerminalScreen& screen, std::string& out, char32_t symbol) {
+    if (screen.characters == TerminalCharacters::Utf8) {
+        if (symbol < 0x80)
+            out += static_cast<char>(symbol);
+        else
+            appendUtf8(out, symbol);
+        return;
+    }
+    const char letter = lineLetter(symbol);
+    if ((letter != 0) != screen.lineDrawing) {
+        out += letter ? "\x1b(0" : "\x1b(B";
+        screen.lineDrawing = letter != 0;
+    }
+    out += letter ? letter : plainSymbol(symbol);
+}
+
+// How much of its cell each of the block elements U+2580..U+259F covers, in eighths.
+constexpr std::uint8_t BlockCoverage[32] = {4, 1, 2, 3, 4, 5, 6, 7, 8, 7, 6, 5, 4, 3, 2, 1,
+                                            4, 2, 4, 6, 1, 1, 2, 2, 2, 6, 4, 6, 6, 2, 4, 6};
+
+// A block as what ASCII has nearest: a space (nothing covered), '#' (half,
+// ties included) or the full block (a cell of the foreground's colour).
+CellLook asciiLook(CellLook look) {
+    if (look.symbol < U'\u2580' || look.symbol > U'\u259F') return look;
+    const int eighths = BlockCoverage[look.symbol - U'\u2580'];
+    look.symbol = eighths < 2 ? U' ' : eighths > 6 ? FullBlock : U'#';
+    return look;
 }
 
 // A control sequence's few bytes, built on the stack: cursor moves are
@@ -80,13 +126,14 @@ void verticalMove(int from, int to, EscapeBytes& move) {
 
 // `from` is 80 when the last column was just written: the terminal may then
 // hold its cursor there with a wrap pending, so only absolute moves are safe.
-void horizontalMove(int from, int to, EscapeBytes& move) {
+// `left` is the grid's first column on the terminal.
+void horizontalMove(int from, int to, int left, EscapeBytes& move) {
     if (from == to) return;
     EscapeBytes best;
-    if (to == 0)
+    if (to + left == 0)
         best.add('\r');
     else
-        best.csi(to + 1, 'G');
+        best.csi(to + left + 1, 'G');
     if (from < TerminalColumns) {
         const int n = to - from;
         EscapeBytes relative;
@@ -108,18 +155,19 @@ void horizontalMove(int from, int to, EscapeBytes& move) {
 EscapeBytes cursorMove(const TerminalScreen& screen, int row, int column) {
     EscapeBytes best;
     if (screen.cursorRow == row && screen.cursorColumn == column) return best;
+    const int terminalRow = row + screen.top, terminalColumn = column + screen.left;
     best.add("\x1b[");
-    if (row > 0 || column > 0) {
-        best.addNumber(row + 1);
-        if (column > 0) {
+    if (terminalRow > 0 || terminalColumn > 0) {
+        best.addNumber(terminalRow + 1);
+        if (terminalColumn > 0) {
             best.add(';');
-            best.addNumber(column + 1);
+            best.addNumber(terminalColumn + 1);
         }
     }
     best.add('H');
     if (screen.cursorRow >= 0 && screen.cursorColumn >= 0) {
         EscapeBytes relative;
-        horizontalMove(screen.cursorColumn, column, relative);
+        horizontalMove(screen.cursorColumn, column, screen.left, relative);
         verticalMove(screen.cursorRow, row, relative);
         if (relative.size < best.size) best = relative;
     }
@@ -212,10 +260,15 @@ void appendColour(std::string& out, TerminalScreen& screen, std::uint32_t rgb, b
     }
 }
 
+// Whether a terminal has the full block: one without UTF-8 has not.
+bool hasFullBlock(const TerminalScreen& screen) { return screen.characters == TerminalCharacters::Utf8; }
+
 // Whether a colour can be a background: on the Linux console the bright
-// ones cannot, and a cell of such a colour is a full block in it.
+// ones cannot, and a cell of such a colour is a full block in it (where
+// there is none, the nearest background).
 bool showsAsBackground(const TerminalScreen& screen, std::uint32_t colour) {
-    return screen.colours != TerminalColours::Console16 || nearestConsoleColour(colour, false) < 8;
+    return screen.colours != TerminalColours::Console16 || nearestConsoleColour(colour, false) < 8 ||
+           !hasFullBlock(screen);
 }
 
 // A one-colour cell sent as a space on its background.
@@ -225,13 +278,13 @@ bool isBlank(const TerminalScreen& screen, const TerminalCell& cell) {
 
 // The cell in the colours already in force: a one-colour cell is a space on
 // the background, or a full block in the foreground.
-bool appendInCurrentColours(const TerminalScreen& screen, const TerminalCell& cell, std::string& out) {
+bool appendInCurrentColours(TerminalScreen& screen, const TerminalCell& cell, std::string& out) {
     if (isSolid(cell)) {
         if (isBlank(screen, cell) && screen.backgroundKnown && screen.background == cell.background) {
             out += ' ';
             return true;
         }
-        if (screen.foregroundKnown && screen.foreground == cell.background) {
+        if (hasFullBlock(screen) && screen.foregroundKnown && screen.foreground == cell.background) {
             appendUtf8(out, FullBlock);
             return true;
         }
@@ -239,7 +292,7 @@ bool appendInCurrentColours(const TerminalScreen& screen, const TerminalCell& ce
     }
     if (!cell.underlined && screen.foregroundKnown && screen.backgroundKnown && screen.foreground == cell.foreground &&
         screen.background == cell.background) {
-        appendSymbol(out, cell.symbol);
+        appendSymbol(screen, out, cell.symbol);
         return true;
     }
     return false;
@@ -291,7 +344,7 @@ void appendCell(TerminalScreen& screen, const std::vector<TerminalCell>& frame, 
     if (blank)
         out += ' ';
     else
-        appendSymbol(out, block ? FullBlock : cell.symbol);
+        appendSymbol(screen, out, block ? FullBlock : cell.symbol);
     // Underlining stays on this one cell: erases and other cells go without it.
     if (cell.underlined) out += "\x1b[24m";
 }
@@ -302,6 +355,7 @@ void moveTo(TerminalScreen& screen, const std::vector<TerminalCell>& frame, int 
     if (screen.cursorRow == row && screen.cursorColumn == column) return;  // cells sent one after another
     const EscapeBytes move = cursorMove(screen, row, column);
     bool rewritten = false;
+    const bool lineDrawing = screen.lineDrawing;  // as the move leaves it
     if (screen.cursorRow == row && screen.cursorColumn >= 0 && screen.cursorColumn < column) {
         std::string gap;
         int c = screen.cursorColumn;
@@ -310,13 +364,27 @@ void moveTo(TerminalScreen& screen, const std::vector<TerminalCell>& frame, int 
         rewritten = c == column && gap.size() <= move.size;
         if (rewritten) out += gap;
     }
-    if (!rewritten) move.appendTo(out);
+    if (!rewritten) {
+        move.appendTo(out);
+        screen.lineDrawing = lineDrawing;
+    }
     screen.cursorRow = row;
     screen.cursorColumn = column;
 }
 
 bool rowsEqual(const std::vector<TerminalCell>& a, int rowA, const std::vector<TerminalCell>& b, int rowB) {
     return std::memcmp(&a[cellIndex(rowA, 0)], &b[cellIndex(rowB, 0)], TerminalColumns * sizeof(TerminalCell)) == 0;
+}
+
+// Sets the background for an erase, which fills with it (terminals erase in
+// the current background colour).
+void setBackground(TerminalScreen& screen, std::uint32_t colour, std::string& out) {
+    if (screen.backgroundKnown && screen.background == colour) return;
+    out += "\x1b[";
+    appendColour(out, screen, colour, true);
+    out += 'm';
+    screen.backgroundKnown = true;
+    screen.background = colour;
 }
 
 // When a block of rows moved up (the text window scrolled), lets the
@@ -351,7 +419,9 @@ bool scrollIfCheaper(TerminalScreen& screen, const std::vector<TerminalCell>& fr
     if (bestShift == 0) return false;
 
     const int bottom = bestTop + bestLength + bestShift - 1;
-    out += "\x1b[" + std::to_string(bestTop + 1) + ";" + std::to_string(bottom + 1) + "r";
+    // The rows that come in are erased from margin to margin.
+    if (screen.margin) setBackground(screen, Black, out);
+    out += "\x1b[" + std::to_string(bestTop + screen.top + 1) + ";" + std::to_string(bottom + screen.top + 1) + "r";
     EscapeBytes scroll;
     if (bestShift == 1)
         scroll.add("\x1b[S");
@@ -359,8 +429,8 @@ bool scrollIfCheaper(TerminalScreen& screen, const std::vector<TerminalCell>& fr
         scroll.csi(bestShift, 'S');
     scroll.appendTo(out);
     out += "\x1b[r";  // margins back to the whole screen; both moves home the cursor
-    screen.cursorRow = 0;
-    screen.cursorColumn = 0;
+    const bool homeInGrid = screen.top == 0 && screen.left == 0;
+    screen.cursorRow = screen.cursorColumn = homeInGrid ? 0 : -1;
     const auto rowStart = [&](int r) {
         return screen.cells.begin() + static_cast<std::ptrdiff_t>(r) * TerminalColumns;
     };
@@ -369,22 +439,12 @@ bool scrollIfCheaper(TerminalScreen& screen, const std::vector<TerminalCell>& fr
     return true;
 }
 
-// Sets the background for an erase, which fills with it (terminals erase in
-// the current background colour).
-void setBackground(TerminalScreen& screen, std::uint32_t colour, std::string& out) {
-    if (screen.backgroundKnown && screen.background == colour) return;
-    out += "\x1b[";
-    appendColour(out, screen, colour, true);
-    out += 'm';
-    screen.backgroundKnown = true;
-    screen.background = colour;
-}
-
 // When most of the screen turns to one colour (a new screen on a new
 // background), erases it all in that colour first; `changed` then counts
 // the cells of each row still to send.
 void eraseScreenIfCheaper(TerminalScreen& screen, const std::vector<TerminalCell>& frame, std::vector<int>& changed,
                           std::string& out) {
+    if (screen.margin) return;  // it would erase the margin too
     if (std::accumulate(changed.begin(), changed.end(), 0) <= ScreenEraseCostCells) return;
     // Rows of one cell throughout, blank rows mostly, are counted whole.
     std::vector<bool> uniform(static_cast<std::size_t>(screen.rows));
@@ -449,7 +509,8 @@ void eraseScreenIfCheaper(TerminalScreen& screen, const std::vector<TerminalCell
 
 // At a one-colour cell to be sent: erases the run of that colour from the
 // cursor (to the end of the row, or a count of cells) when that is shorter
-// than sending it. The cursor stays.
+// than sending it. The cursor stays. The end of the grid's row is the
+// terminal's only without a margin.
 bool eraseRun(TerminalScreen& screen, const std::vector<TerminalCell>& frame, std::size_t index, std::string& out) {
     const TerminalCell& cell = frame[index];
     if (!isBlank(screen, cell)) return false;
@@ -458,13 +519,14 @@ bool eraseRun(TerminalScreen& screen, const std::vector<TerminalCell>& frame, st
     int damaged = 0;
     for (; end < rowEnd && frame[end] == cell; ++end) damaged += screen.cells[end] == frame[end] ? 0 : 1;
     const int count = static_cast<int>(end - index);
+    const bool toRowEnd = end == rowEnd && !screen.margin;
     EscapeBytes erase;
-    if (end == rowEnd)
+    if (toRowEnd)
         erase.add("\x1b[K");
     else
         erase.csi(count, 'X');
     // An erase short of the row's end is followed by a move past it.
-    const std::size_t cost = erase.size + (end == rowEnd ? 0 : 3);
+    const std::size_t cost = erase.size + (toRowEnd ? 0 : 3);
     if (static_cast<std::size_t>(damaged) <= cost) return false;
     setBackground(screen, cell.background, out);
     erase.appendTo(out);
@@ -478,8 +540,19 @@ bool eraseRun(TerminalScreen& screen, const std::vector<TerminalCell>& frame, st
 void forgetScreen(TerminalScreen& screen) {
     TerminalScreen forgotten;
     forgotten.colours = screen.colours;
+    forgotten.characters = screen.characters;
+    forgotten.top = screen.top;
+    forgotten.left = screen.left;
+    forgotten.margin = screen.margin;
     forgotten.nearest = screen.nearest;
     screen = std::move(forgotten);
+}
+
+void placeScreen(TerminalScreen& screen, int columns, int rows) {
+    screen.left = std::max(0, (columns - TerminalColumns) / 2);
+    screen.top = std::max(0, (rows - PictureRows) / 2);
+    screen.margin = columns > TerminalColumns || rows > PictureRows;
+    forgetScreen(screen);
 }
 
 TerminalCell resolveCell(const CellLook& look, const std::array<std::uint32_t, 16>& paletteRgb) {
@@ -490,12 +563,21 @@ TerminalCell resolveCell(const CellLook& look, const std::array<std::uint32_t, 1
     return {look.symbol, foreground, background, look.underlined};
 }
 
-std::vector<TerminalCell> terminalFrame(const std::vector<CellLook>& looks,
-                                        const std::array<std::uint8_t, 16>& palette) {
+namespace {
+
+TerminalCell resolveShown(const CellLook& look, const std::array<std::uint32_t, 16>& paletteRgb,
+                          TerminalCharacters characters) {
+    return resolveCell(characters == TerminalCharacters::Utf8 ? look : asciiLook(look), paletteRgb);
+}
+
+}  // namespace
+
+std::vector<TerminalCell> terminalFrame(const std::vector<CellLook>& looks, const std::array<std::uint8_t, 16>& palette,
+                                        TerminalCharacters characters) {
     const std::array<std::uint32_t, 16> rgb = paletteColours(palette);
     std::vector<TerminalCell> frame;
     frame.reserve(looks.size());
-    for (const CellLook& look : looks) frame.push_back(resolveCell(look, rgb));
+    for (const CellLook& look : looks) frame.push_back(resolveShown(look, rgb, characters));
     return frame;
 }
 
@@ -519,7 +601,8 @@ std::vector<int> changedCells(const TerminalScreen& screen, const std::vector<Te
 // The cells of `rows` (from 0) of a frame resolved again from `looks`;
 // gives how many cells of each row changed.
 std::vector<int> updateTerminalRows(std::vector<TerminalCell>& frame, const std::vector<CellLook>& looks,
-                                    const std::array<std::uint8_t, 16>& palette, const std::vector<int>& rows) {
+                                    const std::array<std::uint8_t, 16>& palette, TerminalCharacters characters,
+                                    const std::vector<int>& rows) {
     const std::array<std::uint32_t, 16> rgb = paletteColours(palette);
     std::vector<int> changed(frame.size() / TerminalColumns, 0);
     for (const int row : rows) {
@@ -530,7 +613,7 @@ std::vector<int> updateTerminalRows(std::vector<TerminalCell>& frame, const std:
         const bool oneLook =
             std::memcmp(&looks[start], &looks[start + 1], (TerminalColumns - 1) * sizeof(CellLook)) == 0;
         if (oneLook) {
-            const TerminalCell cell = resolveCell(looks[start], rgb);
+            const TerminalCell cell = resolveShown(looks[start], rgb, characters);
             if (frame[start] == cell &&
                 std::memcmp(&frame[start], &frame[start + 1], (TerminalColumns - 1) * sizeof(TerminalCell)) == 0)
                 continue;
@@ -541,10 +624,10 @@ std::vector<int> updateTerminalRows(std::vector<TerminalCell>& frame, const std:
             continue;
         }
         // A look like the one before it (the blanks between words) is resolved alike.
-        TerminalCell cell = resolveCell(looks[start], rgb);
+        TerminalCell cell = resolveShown(looks[start], rgb, characters);
         for (std::size_t i = start; i < start + TerminalColumns; ++i) {
             if (i > start && std::memcmp(&looks[i], &looks[i - 1], sizeof(CellLook)) != 0)
-                cell = resolveCell(looks[i], rgb);
+                cell = resolveShown(looks[i], rgb, characters);
             count += cell == frame[i] ? 0 : 1;
             frame[i] = cell;
         }
@@ -568,10 +651,12 @@ std::string renderChanges(TerminalScreen& screen, const std::vector<TerminalCell
         if (scrollIfCheaper(screen, frame, changed, out)) changed = changedCells(screen, frame);
         eraseScreenIfCheaper(screen, frame, changed, out);
     } else {
-        out += "\x1b[0m\x1b[2J";
+        out += "\x1b[0m";
         screen.rows = rows;
         screen.cells.assign(frame.size(), TerminalCell{});
         screen.foregroundKnown = screen.backgroundKnown = false;
+        if (screen.margin) setBackground(screen, Black, out);
+        out += "\x1b[2J";
         changed.assign(static_cast<std::size_t>(rows), TerminalColumns);
     }
     for (int r = 0; r < rows; ++r) {
@@ -586,6 +671,9 @@ std::string renderChanges(TerminalScreen& screen, const std::vector<TerminalCell
             screen.cursorColumn = c + 1;
         }
     }
+    // Text written between frames (a notice, the shell's after the end) is text.
+    if (screen.lineDrawing) out += "\x1b(B";
+    screen.lineDrawing = false;
     if (out.size() <= WholeWriteBytes) return out;
     return "\x1b[?2026h" + out + "\x1b[?2026l";
 }
@@ -608,16 +696,19 @@ std::string renderFrame(TerminalScreen& screen, const std::vector<TerminalCell>&
     return renderChanges(screen, frame, changedCells(screen, frame));
 }
 
-TerminalPainter::TerminalPainter(TerminalColours colours)
+TerminalPainter::TerminalPainter(TerminalColours colours, TerminalCharacters characters)
     : cells_(CellReading{.codePageBlocksOnly = colours == TerminalColours::Console16, .insertMarkUnderlined = true}) {
     screen_.colours = colours;
+    screen_.characters = characters;
 }
+
+void TerminalPainter::place(int columns, int rows) { placeScreen(screen_, columns, rows); }
 
 std::string TerminalPainter::paint(const Console& console) {
     std::vector<int> drawnRows = cells_.update(console);
     if (frame_.size() != cells_.looks().size()) {  // another grid: the terminal shows nothing of it
         palette_ = console.palette;
-        frame_ = terminalFrame(cells_.looks(), palette_);
+        frame_ = terminalFrame(cells_.looks(), palette_, screen_.characters);
         return renderConsoleFrame(screen_, frame_, changedCells(screen_, frame_), console);
     }
     if (console.palette != palette_) {  // every cell may show other colours
@@ -625,7 +716,8 @@ std::string TerminalPainter::paint(const Console& console) {
         drawnRows.resize(static_cast<std::size_t>(cells_.rows()));
         std::iota(drawnRows.begin(), drawnRows.end(), 0);
     }
-    const std::vector<int> changed = updateTerminalRows(frame_, cells_.looks(), palette_, drawnRows);
+    const std::vector<int> changed =
+        updateTerminalRows(frame_, cells_.looks(), palette_, screen_.characters, drawnRows);
     if (screen_.rows > 0 && std::all_of(changed.begin(), changed.end(), [](int count) { return count == 0; }))
         return {};  // drawn again, the same
     return renderConsoleFrame(screen_, frame_, changed, console);

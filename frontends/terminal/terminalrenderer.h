@@ -33,6 +33,12 @@ static_assert(std::has_unique_object_representations_v<TerminalCell>);
 // nearest is sent), or the Linux console's 16 (8 of them as backgrounds).
 enum class TerminalColours { TrueColour, Palette256, Console16 };
 
+// The characters a terminal takes: UTF-8, or (its locale's codeset is not
+// UTF-8) ASCII with the line drawing of the alternate character set that
+// every VT100-descended terminal has; blocks are then '#', a space or a cell
+// of one colour, whichever covers the cell nearest.
+enum class TerminalCharacters { Utf8, AsciiLineDrawing };
+
 // The nearest of the 256 colours to the colours last asked for: a frame has few.
 struct Nearest256Cache {
     std::array<std::pair<std::uint32_t, int>, 16> recent{};  // code 0: no entry
@@ -41,7 +47,11 @@ struct Nearest256Cache {
 
 // What the renderer has put on the terminal so far.
 struct TerminalScreen {
-    TerminalColours colours = TerminalColours::TrueColour;  // kept by forgetScreen
+    TerminalColours colours = TerminalColours::TrueColour;     // kept by forgetScreen
+    TerminalCharacters characters = TerminalCharacters::Utf8;  // kept by forgetScreen
+    int top = 0, left = 0;            // the grid's first cell on the terminal, from 0; kept by forgetScreen
+    bool margin = false;              // the terminal is larger than the picture: black around it; kept by forgetScreen
+    bool lineDrawing = false;         // the alternate character set is in force
     int rows = 0;                     // 0: nothing known; the next frame clears and sends every cell
     std::vector<TerminalCell> cells;  // rows x 80
     int cursorRow = -1;               // from 0; -1 unknown
@@ -53,6 +63,12 @@ struct TerminalScreen {
 
 // The text grid, one terminal cell a column.
 constexpr int TerminalColumns = TextColumns;
+// The rows of the picture: the most the grid has.
+constexpr int PictureRows = 43;
+
+// A terminal of this size shows the picture in its middle, black around it:
+// nothing of it is known then.
+void placeScreen(TerminalScreen& screen, int columns, int rows);
 
 // After anything else was written to the terminal (a notice, a resize):
 // nothing is known of it but the colours it takes.
@@ -62,8 +78,8 @@ void forgetScreen(TerminalScreen& screen);
 TerminalCell resolveCell(const CellLook& look, const std::array<std::uint32_t, 16>& paletteRgb);
 
 // Classified cells through the console's palette (6-bit display values).
-std::vector<TerminalCell> terminalFrame(const std::vector<CellLook>& looks,
-                                        const std::array<std::uint8_t, 16>& palette);
+std::vector<TerminalCell> terminalFrame(const std::vector<CellLook>& looks, const std::array<std::uint8_t, 16>& palette,
+                                        TerminalCharacters characters = TerminalCharacters::Utf8);
 
 // The bytes that turn what `screen` shows into `frame` (80 cells per row,
 // row by row), empty when nothing changed; `screen` then describes `frame`.
@@ -76,7 +92,11 @@ std::string renderFrame(TerminalScreen& screen, const std::vector<TerminalCell>&
 // again, and only the cells that differ are sent.
 class TerminalPainter {
 public:
-    explicit TerminalPainter(TerminalColours colours = TerminalColours::TrueColour);
+    explicit TerminalPainter(TerminalColours colours = TerminalColours::TrueColour,
+                             TerminalCharacters characters = TerminalCharacters::Utf8);
+    // The terminal's size: the picture goes in its middle, with a black
+    // margin around it (as the window's letterbox), and is repainted.
+    void place(int columns, int rows);
     // The bytes that turn what the terminal shows into the console's frame,
     // its (hidden) cursor then at the console's text cursor, where the
     // program writes next: a character typed there needs no move of its
@@ -86,6 +106,7 @@ public:
     // stop): nothing of what it shows is known, the next paint repaints.
     void forget() { forgetScreen(screen_); }
     TerminalColours colours() const { return screen_.colours; }
+    TerminalCharacters characters() const { return screen_.characters; }
     // The frame last painted, row by row.
     const std::vector<TerminalCell>& frame() const { return frame_; }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "frontends/shared/cp437.h"
 
@@ -41,7 +42,9 @@ void VirtualTerminal::feed(const std::string& bytes) {
         const auto b = static_cast<unsigned char>(byte);
         if (!pending_.empty() && pending_[0] == '\x1b') {
             pending_ += byte;
-            if (pending_.size() == 2 && b != '[') {
+            if (pending_[1] == '(') {
+                if (pending_.size() == 3) designate(byte);
+            } else if (pending_.size() == 2 && b != '[') {
                 fault("ESC " + std::string(1, byte));
                 pending_.clear();
             } else if (pending_.size() > 2 && b >= 0x40 && b <= 0x7E) {
@@ -72,6 +75,15 @@ void VirtualTerminal::feed(const std::string& bytes) {
         else
             text(b);
     }
+}
+
+// G0's character set: ESC ( 0 the line drawing, ESC ( B ASCII.
+void VirtualTerminal::designate(char set) {
+    pending_.clear();
+    if (set == '0' || set == 'B')
+        lineDrawing_ = set == '0';
+    else
+        fault("ESC ( " + std::string(1, set));
 }
 
 void VirtualTerminal::control(char32_t c) {
@@ -195,6 +207,17 @@ void VirtualTerminal::text(char32_t symbol) {
     if (column_ == columns_) {
         fault("text with a wrap pending");
         return;
+    }
+    if (lineDrawing_ && symbol >= 0x5F && symbol <= 0x7E) {  // the set's own; ASCII below them
+        // The letters of the lines and corners; the set's others are never sent.
+        static constexpr char letters[] = "jklmnqtuvwx";
+        static constexpr char32_t lines[] = U"┘┐┌└┼─├┤┴┬│";
+        const char* letter = std::strchr(letters, static_cast<char>(symbol));
+        if (!letter) {
+            fault("line drawing of " + std::to_string(static_cast<int>(symbol)));
+            return;
+        }
+        symbol = lines[letter - letters];
     }
     // Bold brightens the 16 colours' foreground, as the Linux console shows it.
     const bool brighten = bold_ && (foreground_ & 0xFF000000u) == Basic;

@@ -259,4 +259,74 @@ TEST(TerminalRenderer, ResolvesCellsThroughThePalette) {
     EXPECT_EQ(resolveCell({U'A', 7, 2}, palette), (TerminalCell{U' ', Green, Green}));  // one colour to see
 }
 
+// On a terminal of 120 x 50 the picture starts at row 4, column 21: the
+// clear paints the margin black, and moves to the grid's first column are
+// absolute there (CR would go to the margin), as is the scroll region.
+TEST(TerminalRenderer, APictureOnALargerTerminalIsCentredOnBlack) {
+    TerminalScreen screen;
+    placeScreen(screen, 120, 50);
+    Frame frame = solidFrame(5, Black);
+    for (int r = 0; r < 5; ++r) put(frame, r, 0, std::u32string(80, U'a' + static_cast<char32_t>(r)), White, Green);
+    const std::string first = renderFrame(screen, frame);
+    const std::string start = "\x1b[0m\x1b[48;2;0;0;0m\x1b[2J\x1b[4;21H";
+    EXPECT_EQ(first.substr(0, start.size()), start) << first;
+    put(frame, 1, 0, U"X", White, Green);
+    EXPECT_EQ(renderFrame(screen, frame), "\x1b[5;21HX");
+    put(frame, 1, 40, std::u32string(40, U' '), Blue, Blue);
+    // Erased as far as the picture's edge, not to the end of the terminal's row.
+    EXPECT_EQ(renderFrame(screen, frame), "\x1b[61G\x1b[48;2;0;0;170m\x1b[40X");
+
+    Frame scrolled = solidFrame(5, Black);
+    std::copy(frame.begin() + TerminalColumns, frame.end(), scrolled.begin());
+    put(scrolled, 4, 0, std::u32string(80, U'z'), White, Green);
+    // The row that comes in is black from margin to margin.
+    EXPECT_EQ(renderFrame(screen, scrolled).substr(0, 25), "\x1b[48;2;0;0;0m\x1b[4;8r\x1b[S\x1b[r");
+}
+
+struct AsciiCase {
+    const char* name;
+    char32_t symbol;
+    TerminalCell shown;  // in blue on green
+};
+
+void PrintTo(const AsciiCase& c, std::ostream* out) { *out << c.name; }
+
+class AsciiTerminalBlock : public testing::TestWithParam<AsciiCase> {};
+
+// Without UTF-8 a block is the nearest of a space, '#' and a cell of its
+// colour; other symbols are kept for the output to name.
+TEST_P(AsciiTerminalBlock, IsTheNearestOfSpaceHashAndItsColour) {
+    std::array<std::uint8_t, 16> palette{};
+    palette[1] = 1;  // the EGA's blue and green
+    palette[2] = 2;
+    const Frame frame =
+        terminalFrame({CellLook{GetParam().symbol, 1, 2}}, palette, TerminalCharacters::AsciiLineDrawing);
+    EXPECT_EQ(frame, Frame{GetParam().shown});
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, AsciiTerminalBlock,
+                         testing::Values(AsciiCase{"Full", U'\u2588', {U' ', Blue, Blue}},
+                                         AsciiCase{"SevenEighths", U'\u2587', {U' ', Blue, Blue}},
+                                         AsciiCase{"UpperHalf", U'\u2580', {U'#', Blue, Green}},
+                                         AsciiCase{"DarkShade", U'\u2593', {U'#', Blue, Green}},
+                                         AsciiCase{"LightShade", U'\u2591', {U'#', Blue, Green}},
+                                         AsciiCase{"LowerEighth", U'\u2581', {U' ', Green, Green}},
+                                         AsciiCase{"Line", U'\u2554', {U'\u2554', Blue, Green}}),
+                         caseName);
+
+// Lines and corners, single and double, in the line drawing set, switched
+// to and back by the frame's end (spaces are alike in both); accented
+// letters without their accents, and '?' for the rest.
+TEST(TerminalRenderer, AnAsciiTerminalGetsLineDrawingAndAsciiAlone) {
+    TerminalScreen screen;
+    screen.characters = TerminalCharacters::AsciiLineDrawing;
+    Frame frame = solidFrame(1, Green);
+    put(frame, 0, 0, U"a\u250c\u2500\u2557b\u00e9\u2248\u2502", White, Green);
+    const std::string sent = renderFrame(screen, frame);
+    const std::string text = "a\x1b(0lqk\x1b(Bbe?\x1b(0x" + std::string(72, ' ') + "\x1b(B";
+    ASSERT_GE(sent.size(), text.size());
+    EXPECT_EQ(sent.substr(sent.size() - text.size()), text);
+    EXPECT_FALSE(screen.lineDrawing);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // showing what a whole repaint of the last frame painted shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -13,8 +14,6 @@
 #include "tests/support/virtualterminal.h"
 
 namespace {
-
-constexpr int TerminalRows = 43;  // the least the front end takes
 
 // A seeded run of changes, as the program's screens make them: text in
 // every colour and symbol, palette changes, scrolls of the text window,
@@ -84,47 +83,92 @@ struct ReplayCase {
     const char* name;
     TerminalColours colours;
     unsigned seed;
+    TerminalCharacters characters = TerminalCharacters::Utf8;
+    int columns = TerminalColumns, rows = PictureRows;  // of the terminal: the least the front end takes
 };
 
 void PrintTo(const ReplayCase& c, std::ostream* out) { *out << c.name; }
 
 class Replay : public testing::TestWithParam<ReplayCase> {};
 
+// A screen as the case's terminal takes it, placed on it.
+TerminalScreen freshScreen(const ReplayCase& c) {
+    TerminalScreen screen;
+    screen.colours = c.colours;
+    screen.characters = c.characters;
+    placeScreen(screen, c.columns, c.rows);
+    return screen;
+}
+
+// A black cell as the case's terminal shows it.
+VirtualTerminal::Cell blackCell(const ReplayCase& c) {
+    TerminalScreen screen;
+    screen.colours = c.colours;
+    VirtualTerminal terminal(PictureRows, TerminalColumns);
+    terminal.feed(renderFrame(screen, std::vector<TerminalCell>(TerminalColumns, TerminalCell{U' ', 0, 0})));
+    return terminal.at(0, 0);
+}
+
+bool hasNonAscii(const std::string& bytes) {
+    return std::any_of(bytes.begin(), bytes.end(), [](char b) { return static_cast<unsigned char>(b) > 127; });
+}
+
 // Below the grid (25 rows on a terminal of 43) the terminal may be erased
-// in any colour, but shows nothing.
+// in any colour, but shows nothing. Around the picture, on a larger
+// terminal, it is black throughout. A terminal without UTF-8 gets ASCII
+// alone, and each frame leaves it in ASCII.
 TEST_P(Replay, FrameByFrameShowsWhatARepaintShows) {
+    const ReplayCase& c = GetParam();
     Console console = makeGraphicsConsole();
-    RandomScreens screens(GetParam().seed);
-    TerminalPainter painter(GetParam().colours);
-    VirtualTerminal terminal(TerminalRows, TextColumns);
+    RandomScreens screens(c.seed);
+    TerminalPainter painter(c.colours, c.characters);
+    painter.place(c.columns, c.rows);
+    VirtualTerminal terminal(c.rows, c.columns);
+    const VirtualTerminal::Cell black = blackCell(c);
+    const TerminalScreen placed = freshScreen(c);
     for (int step = 0; step < 300; ++step) {
         screens.step(console);
-        terminal.feed(painter.paint(console));
-        TerminalScreen fresh;
-        fresh.colours = GetParam().colours;
-        VirtualTerminal repainted(TerminalRows, TextColumns);
+        const std::string sent = painter.paint(console);
+        terminal.feed(sent);
+        TerminalScreen fresh = placed;
+        VirtualTerminal repainted(c.rows, c.columns);
         repainted.feed(renderFrame(fresh, painter.frame()));
         ASSERT_EQ(terminal.faults(), std::vector<std::string>{}) << "step " << step;
         ASSERT_EQ(repainted.faults(), std::vector<std::string>{}) << "step " << step;
+        ASSERT_FALSE(terminal.lineDrawing()) << "step " << step;
+        if (c.characters != TerminalCharacters::Utf8) {
+            ASSERT_FALSE(hasNonAscii(sent)) << "step " << step;
+        }
         const int gridRows = static_cast<int>(painter.frame().size()) / TextColumns;
-        for (int row = 0; row < TerminalRows; ++row)
-            for (int column = 0; column < TextColumns; ++column)
-                ASSERT_TRUE(row < gridRows
-                                ? VirtualTerminal::looksAlike(terminal.at(row, column), repainted.at(row, column))
-                                : terminal.at(row, column).symbol == U' ')
+        for (int row = 0; row < c.rows; ++row)
+            for (int column = 0; column < c.columns; ++column) {
+                const int gridRow = row - placed.top, gridColumn = column - placed.left;
+                const bool inPicture =
+                    gridRow >= 0 && gridRow < PictureRows && gridColumn >= 0 && gridColumn < TerminalColumns;
+                const VirtualTerminal::Cell& shown = terminal.at(row, column);
+                ASSERT_TRUE(!inPicture           ? VirtualTerminal::looksAlike(shown, black)
+                            : gridRow < gridRows ? VirtualTerminal::looksAlike(shown, repainted.at(row, column))
+                                                 : shown.symbol == U' ')
                     << "step " << step << ", row " << row << ", column " << column << "\n"
                     << terminal.describeRow(row) << "\nwhere a repaint shows\n"
                     << repainted.describeRow(row);
+            }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, Replay,
-                         testing::Values(ReplayCase{"TrueColour1", TerminalColours::TrueColour, 1},
-                                         ReplayCase{"TrueColour2", TerminalColours::TrueColour, 2},
-                                         ReplayCase{"TrueColour3", TerminalColours::TrueColour, 3},
-                                         ReplayCase{"Palette256", TerminalColours::Palette256, 4},
-                                         ReplayCase{"Console16", TerminalColours::Console16, 5}),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(
+    Seeds, Replay,
+    testing::Values(ReplayCase{"TrueColour1", TerminalColours::TrueColour, 1},
+                    ReplayCase{"TrueColour2", TerminalColours::TrueColour, 2},
+                    ReplayCase{"TrueColour3", TerminalColours::TrueColour, 3},
+                    ReplayCase{"Palette256", TerminalColours::Palette256, 4},
+                    ReplayCase{"Console16", TerminalColours::Console16, 5},
+                    ReplayCase{"Centred", TerminalColours::TrueColour, 6, TerminalCharacters::Utf8, 120, 50},
+                    ReplayCase{"CentredOddSizes", TerminalColours::Palette256, 7, TerminalCharacters::Utf8, 83, 44},
+                    ReplayCase{"Ascii", TerminalColours::TrueColour, 8, TerminalCharacters::AsciiLineDrawing},
+                    ReplayCase{"AsciiCentredConsole16", TerminalColours::Console16, 9,
+                               TerminalCharacters::AsciiLineDrawing, 100, 45}),
+    caseName);
 
 // The terminal itself: each sequence the renderer sends does what a
 // terminal does with it, and what it never sends is a fault.

@@ -19,6 +19,7 @@
 #include "tests/support/filebytes.h"
 #include "tests/support/logrecord.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/virtualterminal.h"
 #include "tests/support/wakeups.h"
 
 namespace {
@@ -180,10 +181,12 @@ protected:
     void SetUp() override {
         if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed: the terminal end-to-end test needs it";
         tmux = std::make_unique<TmuxTerminal>(dir, "--terminal " + options(), environment());
+        started();
         ASSERT_TRUE(tmux->waitFor("Q...  Quit", &screen)) << screen;
     }
     virtual std::string options() const { return ""; }      // of the program, beside --terminal
     virtual std::string environment() const { return ""; }  // shell commands before it
+    virtual void started() {}                               // once the pane runs them
     const TempDirectory temporary;
     const std::string dir = temporary.path;
     std::unique_ptr<TmuxTerminal> tmux;
@@ -645,5 +648,94 @@ INSTANTIATE_TEST_SUITE_P(
                     RoadOut{"Sighup", [](const TmuxTerminal& pane) { kill(pane.programPid(), SIGHUP); }, ""},
                     RoadOut{"Crash", [](const TmuxTerminal& pane) { kill(pane.programPid(), SIGSEGV); }, ""}),
     caseName);
+
+// Every byte the program sends its terminal, from its start: the pane's
+// output goes to a file before the program is let go.
+class TerminalWithRecordedOutput : public TerminalEndToEnd {
+protected:
+    std::string environment() const override {
+        return locale() + " COLORTERM=truecolor; while [ ! -e go ]; do sleep 0.05; done";
+    }
+    void started() override {
+        tmux->tmux("pipe-pane -t t -o 'cat > " + dir + "/sent'");
+        std::ofstream(dir + "/go");
+    }
+    virtual std::string locale() const { return "export"; }
+    std::string sent() const { return readFile(dir + "/sent"); }
+};
+
+// On a terminal larger than the picture the picture is in its middle, on
+// black, repainted there when the terminal grows; the margin is black to the
+// terminal's edges (the bytes, shown on a terminal of that size).
+TEST_F(TerminalWithRecordedOutput, ALargerTerminalShowsThePictureCentredOnBlack) {
+    const TmuxTerminal& terminal = *tmux;
+    terminal.tmux("resize-window -t t -x 120 -y 50");
+    const auto titleAt = [&](int column) {
+        for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;
+             std::this_thread::sleep_for(50ms))
+            if (terminal.waitFor("Q...  Quit", &screen) && columnOf(screen, "NUCLIVO V 1.0") == column) return true;
+        return false;
+    };
+    ASSERT_TRUE(titleAt(51)) << screen;
+    EXPECT_EQ(screen.substr(0, screen.find("NUCLIVO V 1.0")).find_first_not_of(" \n"), std::string::npos);
+    EXPECT_EQ(
+        std::count(screen.begin(), screen.begin() + static_cast<std::ptrdiff_t>(screen.find("NUCLIVO V 1.0")), '\n'),
+        4)
+        << screen;  // row 2 of the picture, 3 rows down
+    const std::string black = "\x1b[48;2;0;0;0m";
+    EXPECT_EQ(lineWith(terminal.tmux("capture-pane -p -e -t t"), "NUCLIVO V 1.0").find(black + std::string(20, ' ')),
+              0u);
+
+    VirtualTerminal blank(1, 1);
+    blank.feed(black + "\x1b[2J");
+    const auto marginIsBlack = [&](std::string* rows) {
+        const std::string bytes = sent();
+        const std::size_t repaint = bytes.rfind("\x1b[0m" + black + "\x1b[2J");
+        if (repaint == std::string::npos) return false;
+        VirtualTerminal shown(50, 120);
+        shown.feed(bytes.substr(repaint));
+        rows->clear();
+        for (int row = 0; row < 50; ++row)
+            for (int column = 0; column < 120; ++column) {
+                const bool inPicture = row >= 3 && row < 46 && column >= 20 && column < 100;
+                if (!inPicture && !VirtualTerminal::looksAlike(shown.at(row, column), blank.at(0, 0)))
+                    *rows += shown.describeRow(row) + "\n";
+            }
+        return rows->empty() && shown.faults().empty();
+    };
+    std::string notBlack;
+    bool black50 = false;
+    for (auto until = std::chrono::steady_clock::now() + 5s;
+         !(black50 = marginIsBlack(&notBlack)) && std::chrono::steady_clock::now() < until;
+         std::this_thread::sleep_for(100ms)) {}
+    EXPECT_TRUE(black50) << notBlack;
+
+    terminal.tmux("resize-window -t t -x 80 -y 43");
+    EXPECT_TRUE(titleAt(31)) << screen;
+}
+
+// A locale whose codeset is not UTF-8: no byte above 127 reaches the
+// terminal, from the title's emblem to the menu's box, which is drawn in
+// the terminal's line drawing (tmux shows its cells after SO).
+class TerminalInTheCLocale : public TerminalWithRecordedOutput {
+protected:
+    std::string locale() const override { return "export LC_ALL=C"; }
+};
+
+TEST_F(TerminalInTheCLocale, SendsAsciiAndTheLineDrawingSet) {
+    EXPECT_NE(tmux->tmux("capture-pane -p -e -t t").find("\x0elqqqq"), std::string::npos);
+    EXPECT_NE(lineWith(screen, "S...  Save current session").find("x    S...  Save current session"), std::string::npos)
+        << screen;
+    ASSERT_NO_FATAL_FAILURE(walk({
+        {"d", nullptr, "Half-life Selection"},
+        {"p", nullptr, "Original Activity =?"},
+        {"100", "Enter", "Units (XXX)?"},
+    }));
+    const std::string bytes = sent();
+    ASSERT_NE(bytes.find("Units (XXX)?"), std::string::npos);
+    const auto above127 = std::find_if(bytes.begin(), bytes.end(), [](char b) { return (b & 0x80) != 0; });
+    EXPECT_EQ(above127, bytes.end()) << "at byte " << above127 - bytes.begin();
+    EXPECT_NE(bytes.find("\x1b(0"), std::string::npos);
+}
 
 }  // namespace
