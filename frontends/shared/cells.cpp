@@ -57,14 +57,14 @@ int popcount(Bits bits) {
 // line then still shows as that character, while a wrong shape, a lone pixel
 // taken for a block, or a line taken for one across it, loses.
 constexpr std::size_t Reach = 12;
-using Grown = std::array<Bits, Reach>;  // the pixels, then grown by 1, 2, ...
+using Dilations = std::array<Bits, Reach>;  // the pixels, then grown by 1, 2, ...
 constexpr std::size_t MaxCellPixels = 8 * 14;
 using Blurred = std::array<std::uint8_t, MaxCellPixels>;  // weights 1 2 1 across and down
 
 // A character an approximated cell may show: its pixels, and the others.
 struct Shape {
     char32_t symbol;
-    Grown on, off;
+    Dilations on, off;
     Blurred onBlurred, offBlurred;
 };
 
@@ -113,8 +113,8 @@ struct GridTables {
 
 namespace {
 
-Grown grown(const GridTables& grid, Bits bits) {
-    Grown out;
+Dilations dilations(const GridTables& grid, Bits bits) {
+    Dilations out;
     out[0] = bits;
     for (std::size_t k = 1; k < Reach; ++k) {
         const Bits b = out[k - 1];
@@ -126,7 +126,7 @@ Grown grown(const GridTables& grid, Bits bits) {
 
 // The distance-weighted mismatch of two sets of pixels, or some number
 // above `limit` once it is sure to exceed it.
-int distance(const Grown& a, const Grown& b, int limit) {
+int distance(const Dilations& a, const Dilations& b, int limit) {
     int total = 0;
     for (std::size_t k = 0; k < Reach && total <= limit; ++k) {
         const Bits apart = (a[0] & ~b[k]) | (b[0] & ~a[k]);
@@ -250,7 +250,7 @@ const ShapeRule shapeRules[] = {
 void addShape(GridTables& grid, char32_t symbol, Bits bits) {
     const Bits others = grid.all & ~bits;
     const Blurred on = blurred(bits, grid.height), off = blurred(others, grid.height);
-    grid.shapes.push_back(Shape{symbol, grown(grid, bits), grown(grid, others), on, off});
+    grid.shapes.push_back(Shape{symbol, dilations(grid, bits), dilations(grid, others), on, off});
     grid.candidateWeights.push_back(weight(on));
     grid.candidateWeights.push_back(weight(off));
 }
@@ -358,7 +358,7 @@ GridTables::Choice approximate(GridTables& grid, Bits second, bool secondIsColou
     const Bits key = second | (Bits(secondIsColourZero) << 127);
     if (const auto found = grid.remembered.find(key); found != grid.remembered.end()) return found->second;
     if (grid.shapes.empty()) addShapes(grid);
-    const Grown cell = grown(grid, second);
+    const Dilations cell = dilations(grid, second);
     const Blurred cellBlurred = blurred(second, grid.height);
     const int cellWeight = weight(cellBlurred);
     GridTables::Choice best{0, true};
@@ -370,7 +370,7 @@ GridTables::Choice approximate(GridTables& grid, Bits second, bool secondIsColou
         const int swapCost = foregroundIsSecond ? 0 : SwapCost;
         if (swapCost + std::abs(grid.candidateWeights[candidate] - cellWeight) > bestCost) continue;
         const Shape& shape = grid.shapes[candidate / 2];
-        const Grown& shown = foregroundIsSecond ? shape.on : shape.off;
+        const Dilations& shown = foregroundIsSecond ? shape.on : shape.off;
         const int tiePenalty = foregroundIsSecond ? (secondIsColourZero ? ZeroInFront : AsCounted)
                                                   : (secondIsColourZero ? ZeroBehind : Swapped);
         int cost =
@@ -392,7 +392,7 @@ GridTables::Choice approximate(GridTables& grid, Bits second, bool secondIsColou
 
 // Colour numbers that the palette shows alike read alike: each pixel is
 // taken as the lowest colour number with its display value.
-std::array<std::uint8_t, 16> seenColours(const Console& console) {
+std::array<std::uint8_t, 16> lowestShownAlike(const Console& console) {
     std::array<std::uint8_t, 16> seen{};
     for (std::size_t colour = 0; colour < seen.size(); ++colour) {
         seen[colour] = static_cast<std::uint8_t>(colour);
@@ -429,8 +429,8 @@ std::optional<CellLook> underInsertMark(const GridTables& grid, Bits second, std
 // with those of any further colour that looks nearer to it than to the
 // first), and the colours as seen; `colours` counts the colours found.
 struct TwoColours {
-    Bits second = 0;
-    std::uint8_t first = 0, secondColour = 0;
+    Bits secondPixels = 0;
+    std::uint8_t firstColour = 0, secondColour = 0;
     int colours = 0;
 };
 
@@ -556,9 +556,9 @@ CellLook classify(const Console& console, const std::array<std::uint8_t, 16>& se
     if (!(grid.height == 8 ? readFewColours<8>(pixels, seen, grid, read)
                            : readFewColours<14>(pixels, seen, grid, read)))
         readColours(console, pixels, seen, grid, read);
-    const std::uint8_t fg = read.secondColour, bg = read.first;
+    const std::uint8_t fg = read.secondColour, bg = read.firstColour;
     if (read.colours == 1) return CellLook{U' ', bg, bg};
-    const Bits second = read.second;
+    const Bits second = read.secondPixels;
     if (read.colours == 2) {
         const auto inSecond = grid.glyphs.find(second), inFirst = grid.glyphs.find(grid.all & ~second);
         // Both readings exist for inverse pairs such as the half blocks:
@@ -644,7 +644,7 @@ int classifyRow(const Console& console, const std::array<std::uint8_t, 16>& seen
 void classifyRows(const Console& console, CellTables& tables, const std::vector<int>& rows,
                   std::vector<CellLook>& cells, CellReading reading, std::vector<int>& rowColours) {
     GridTables& grid = tables.forGrid(console, reading);
-    const std::array<std::uint8_t, 16> seen = seenColours(console);
+    const std::array<std::uint8_t, 16> seen = lowestShownAlike(console);
     if (!grid.readCells) {
         grid.readCells = std::make_unique_for_overwrite<GridTables::ReadCell[]>(GridTables::ReadCells);
         for (std::size_t i = 0; i < GridTables::ReadCells; ++i) grid.readCells[i].generation = 0;
@@ -691,7 +691,7 @@ int cellGridRows(const Console& console) { return console.textRows; }
 
 CellLook classifyCell(const Console& console, int row, int column, CellReading reading) {
     CellTables tables;
-    return classify(console, seenColours(console), tables.forGrid(console, reading), row, column,
+    return classify(console, lowestShownAlike(console), tables.forGrid(console, reading), row, column,
                     reading.insertMarkUnderlined);
 }
 
@@ -711,7 +711,7 @@ std::vector<CellLook> classifyFrame(const Console& console, CellTables& tables, 
 
 std::vector<int> CellReader::update(const Console& console) {
     const int gridRows = cellGridRows(console), height = cellHeight(console);
-    const std::array<std::uint8_t, 16> seen = seenColours(console);
+    const std::array<std::uint8_t, 16> seen = lowestShownAlike(console);
     const bool sameGrid = gridRows == rows_ && height == height_, samePalette = console.palette == palette_;
     looks_.resize(static_cast<std::size_t>(gridRows) * TextColumns);
     rowColours_.resize(static_cast<std::size_t>(gridRows));
