@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "console/keyqueue.h"
-#include "console/keys.h"
+#include "console/keystroke.h"
 #include "console/surface.h"
 #include "console/textoutput.h"
 #include "core/printitems.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "console/keys.h"
+#include "console/keystroke.h"
 
 enum class PcKey : std::uint8_t {
     // The cursor and editing block.

@@ -3,7 +3,7 @@
 // read, oldest first.
 #include <deque>
 
-#include "console/keys.h"
+#include "console/keystroke.h"
 
 struct KeyQueue {
     std::deque<Key> keys;

@@ -8,7 +8,7 @@
 
 #include "console/console.h"
 #include "console/glyphs.h"
-#include "console/keys.h"
+#include "console/keystroke.h"
 #include "core/numbertext.h"
 #include "system/runerror.h"
 

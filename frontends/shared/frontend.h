@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "console/display.h"
-#include "console/keys.h"
+#include "console/keystroke.h"
 
 struct Console;
 

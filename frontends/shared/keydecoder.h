@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "console/keys.h"
+#include "console/keystroke.h"
 
 // How far ahead of the program a front end reads its bytes, in keys: memory
 // stays the same however long the input is, and what is not read yet waits

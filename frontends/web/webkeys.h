@@ -4,7 +4,7 @@
 // Ctrl+Break, or nothing, in which case the browser keeps the key.
 #include <string_view>
 
-#include "console/keys.h"
+#include "console/keystroke.h"
 
 // The modifiers of a keydown event, as the page passes them.
 namespace WebModifier {

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "console/keys.h"
+#include "console/keystroke.h"
 
 struct WindowKey {
     enum class Kind {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/keys.h"
+#include "console/keystroke.h"
 #include "console/lineinput.h"
 #include "system/runerror.h"
 #include "tests/lineinput/screenrows.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "console/keys.h"
+#include "console/keystroke.h"
 #include "frontends/shared/keydecoder.h"
 
 // "13 x75 " for Enter and Left: a character's code, an extended key's scan code.

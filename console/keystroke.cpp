@@ -1,4 +1,4 @@
-#include "console/keys.h"
+#include "console/keystroke.h"
 
 #include <cctype>
 #include <cstring>
