@@ -11,7 +11,7 @@
 #include "sessionlog/sessionlog.h"
 #include "system/files.h"
 #include "system/runerror.h"
-#include "tests/sessionlog/resourcelimit.h"
+#include "tests/support/resourcelimit.h"
 #include "tests/support/casename.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/nulldisplay.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The screen read back as code page 437 text: a cell (row and column from 1)
 // reads as the character whose glyph its lit pixels, of any colour on colour
-// 0, match exactly. Unlike classifyCell (frontends/shared/cells.h), which
+// 0, match exactly. Unlike classifyCell (frontends/shared/cellreading.h), which
 // finds the nearest look, nothing is approximated: a cell half drawn, or a
 // stray pixel, matches no character.
 #include <cstdint>

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <map>
 
-#include "tests/faults/faultrun.h"
+#include "tests/e2e/faultrun.h"
 #include "tests/support/casename.h"
 #include "tests/support/logrecord.h"
 #include "tests/support/runbinary.h"

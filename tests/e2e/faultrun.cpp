@@ -1,4 +1,4 @@
-#include "tests/faults/faultrun.h"
+#include "tests/e2e/faultrun.h"
 
 #include <fcntl.h>
 #include <grp.h>

@@ -19,7 +19,7 @@
 
 #include "sessionlog/savesession.h"
 #include "sessionlog/sessionlog.h"
-#include "tests/faults/faultrun.h"
+#include "tests/e2e/faultrun.h"
 #include "tests/support/casename.h"
 #include "tests/support/logrecord.h"
 #include "tests/support/runbinary.h"

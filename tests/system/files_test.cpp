@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "system/runerror.h"
-#include "tests/sessionlog/resourcelimit.h"
+#include "tests/support/resourcelimit.h"
 #include "tests/support/casename.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/tempdirtest.h"

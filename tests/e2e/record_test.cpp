@@ -8,7 +8,7 @@
 #include <string>
 
 #include "system/runerror.h"
-#include "tests/faults/faultrun.h"
+#include "tests/e2e/faultrun.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/tempdir.h"
 

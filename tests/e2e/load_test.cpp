@@ -2,7 +2,7 @@
 // program's memory does not grow with the number of calculations.
 #include <gtest/gtest.h>
 
-#include "tests/faults/faultrun.h"
+#include "tests/e2e/faultrun.h"
 #include "tests/support/logrecord.h"
 #include "tests/support/runbinary.h"
 #include "tests/support/tempdir.h"

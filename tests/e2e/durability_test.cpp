@@ -10,7 +10,7 @@
 #include <sstream>
 #include <vector>
 
-#include "tests/faults/faultrun.h"
+#include "tests/e2e/faultrun.h"
 #include "tests/support/casename.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/tempdir.h"

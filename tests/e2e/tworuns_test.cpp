@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tests/faults/faultrun.h"
+#include "tests/e2e/faultrun.h"
 #include "tests/support/casename.h"
 #include "tests/support/logrecord.h"
 #include "tests/support/runbinary.h"
