@@ -45,7 +45,9 @@ public:
 
 private:
     void notice(const Console& console) {
-        const bool result = rowShows(console, 24, 24, "Select Function N or Q");
+        // An overflow's result screen offers N and Q too, but shows no result to log.
+        const bool result =
+            rowShows(console, 24, 24, "Select Function N or Q") && !rowShows(console, 14, 10, "Overflow");
         if (result && !showingResult_) ++resultsShown;
         showingResult_ = result;
     }
