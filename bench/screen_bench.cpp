@@ -8,7 +8,7 @@
 #include "app/title.h"
 #include "bench/benchconsole.h"
 #include "console/console.h"
-#include "frontends/shared/cells.h"
+#include "frontends/shared/cellreading.h"
 #include "frontends/terminal/terminalrenderer.h"
 
 namespace {

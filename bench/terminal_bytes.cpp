@@ -10,7 +10,7 @@
 #include "console/console.h"
 #include "console/lineinput.h"
 #include "decay/decaysession.h"
-#include "frontends/shared/cells.h"
+#include "frontends/shared/cellreading.h"
 #include "frontends/terminal/terminalrenderer.h"
 #include "sessionlog/sessionlog.h"
 #include "system/runerror.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Code page 437 characters the screens draw, and that reading the cells back
-// (frontends/shared/cells.cpp) must prefer over other codes the font draws
+// (frontends/shared/cellreading.cpp) must prefer over other codes the font draws
 // alike.
 #include <cstdint>
 

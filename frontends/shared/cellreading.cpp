@@ -1,4 +1,4 @@
-#include "frontends/shared/cells.h"
+#include "frontends/shared/cellreading.h"
 
 #include <algorithm>
 #include <array>

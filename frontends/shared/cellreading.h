@@ -9,7 +9,7 @@
 
 struct Console;
 struct Font;
-struct GridTables;  // cells.cpp
+struct GridTables;  // cellreading.cpp
 
 struct CellLook {
     char32_t symbol = U' ';

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "console/console.h"
-#include "frontends/shared/cells.h"
+#include "frontends/shared/cellreading.h"
 #include "frontends/shared/cp437.h"
 #include "frontends/shared/frontend.h"
 #include "image/pngwriter.h"

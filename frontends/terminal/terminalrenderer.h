@@ -1,6 +1,6 @@
 #pragma once
 // The terminal's picture as a byte stream. The pipeline: the console's cells
-// are classified (cells.h) and resolved through the palette to RGB; each cell
+// are classified (cellreading.h) and resolved through the palette to RGB; each cell
 // that differs from what the terminal already shows is sent, with the
 // cheapest cursor move and only the colour codes not already in force; a
 // scrolled block of rows is moved by the terminal itself. The result is one
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "frontends/shared/cells.h"
+#include "frontends/shared/cellreading.h"
 
 // One cell as the terminal shows it. A cell of one colour is a space whose
 // foreground equals its background (either may be sent: see renderFrame).

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "frontends/shared/cells.h"
+#include "frontends/shared/cellreading.h"
 #include "frontends/shared/cp437.h"
 #include "frontends/shared/frontend.h"
 #include "frontends/web/webkeys.h"

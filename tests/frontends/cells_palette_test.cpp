@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "frontends/shared/cells.h"
+#include "frontends/shared/cellreading.h"
 #include "tests/support/testconsole.h"
 
 namespace {

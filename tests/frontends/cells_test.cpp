@@ -1,5 +1,3 @@
-#include "frontends/shared/cells.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +5,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "frontends/shared/cellreading.h"
 #include "frontends/shared/cp437.h"
 #include "tests/support/testconsole.h"
 

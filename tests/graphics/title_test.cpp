@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "frontends/shared/cells.h"
+#include "frontends/shared/cellreading.h"
 #include "frontends/shared/cp437.h"
 #include "image/pngwriter.h"
 #include "tests/graphics/pixels.h"

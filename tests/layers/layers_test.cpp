@@ -106,7 +106,7 @@ TEST(Layers, TheCheckFindsAnIncludeThatPointsUpOrSideways) {
     write("console/console.cpp", "#include \"console/console.h\"\n#include \"app/program.h\"\n");
     write("decay/halflife.cpp", "#include \"sessionlog/sessionlog.h\"\n#include \"help/help.h\"\n");
     write("frontends/batch/batch.cpp", "#include \"frontends/terminal/terminal.h\"\n#include <SDL.h>\n");
-    write("frontends/window/window.cpp", "#include <SDL.h>\n#include \"frontends/shared/cells.h\"\n");
+    write("frontends/window/window.cpp", "#include <SDL.h>\n#include \"frontends/shared/cellreading.h\"\n");
     write("main/main.cpp", "#include \"app/program.h\"\n#include \"frontends/window/window.h\"\n");
     write("main/icon.cpp", "#include \"tools/icon/icon.h\"\n");
     write("tools/icon/icon.cpp", "#include \"app/title.h\"\n#include \"tools/fontgen/psffont.h\"\n#include <zlib.h>\n");
