@@ -18,6 +18,7 @@ std::optional<SdlLibrary> load() {
     library.name = reinterpret_cast<decltype(library.name)>(::dlsym(handle, "SDL_" #name)); \
     complete = complete && library.name;
     NUCLIVO_SDL_FUNCTIONS(NUCLIVO_SDL_LOOKUP)
+    NUCLIVO_SDL_LOOKUP(GetWindowWMInfo)
 #undef NUCLIVO_SDL_LOOKUP
     if (complete) return library;
     ::dlclose(handle);

@@ -14,11 +14,15 @@
     X(DestroyTexture) \
     X(DestroyWindow) \
     X(GetCurrentVideoDriver) \
+    X(GetDisplayBounds) \
     X(GetDisplayUsableBounds) \
     X(GetQueuedAudioSize) \
     X(GetRendererOutputSize) \
     X(GetTicks64) \
+    X(GetWindowDisplayIndex) \
     X(GetWindowFlags) \
+    X(GetWindowPosition) \
+    X(GetWindowSize) \
     X(InitSubSystem) \
     X(LockTexture) \
     X(OpenAudioDevice) \
@@ -37,6 +41,8 @@
     X(SetTextureScaleMode) \
     X(SetWindowFullscreen) \
     X(SetWindowMinimumSize) \
+    X(SetWindowPosition) \
+    X(SetWindowSize) \
     X(StartTextInput) \
     X(UnlockTexture) \
     X(WaitEvent) \
@@ -44,11 +50,16 @@
     X(WasInit)
 // clang-format on
 
+struct SDL_SysWMinfo;
+
 // SDL_CreateWindow is called as sdl->CreateWindow, and so on.
 struct SdlLibrary {
 #define NUCLIVO_SDL_POINTER(name) decltype(&SDL_##name) name;  // NOLINT(bugprone-macro-parentheses): a declarator
     NUCLIVO_SDL_FUNCTIONS(NUCLIVO_SDL_POINTER)
 #undef NUCLIVO_SDL_POINTER
+    // Typed here: SDL_syswm.h brings X11's names (Display, Font, Screen),
+    // which the program's own would meet (windowsystem.h has its use).
+    SDL_bool (*GetWindowWMInfo)(SDL_Window*, SDL_SysWMinfo*);
 };
 
 // Loaded once; null when libSDL2 or one of its functions cannot be found.

@@ -21,6 +21,7 @@
 #include "frontends/shared/frontend.h"
 #include "frontends/window/sdllibrary.h"
 #include "frontends/window/windowkeys.h"
+#include "frontends/window/windowsystem.h"
 #include "system/runerror.h"
 
 namespace {
@@ -220,14 +221,38 @@ private:
         switch (pressed.kind) {
         case WindowKey::Kind::Keystroke: key(pressed.key); break;
         case WindowKey::Kind::Break: breakKey(); break;
-        case WindowKey::Kind::ToggleFullScreen: {
-            const bool full = sdl->GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-            sdl->SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        case WindowKey::Kind::ToggleFullScreen:
+            toggleFullScreen();
             drawWindow();
             break;
-        }
         case WindowKey::Kind::Typed:
         case WindowKey::Kind::Ignored: break;
+        }
+    }
+
+    // A window manager makes the window full screen; without one (a bare X
+    // server) SDL would take the display's size for the window's and draw
+    // cropped, so the window itself is laid over the display and then put
+    // back where it was.
+    void toggleFullScreen() {
+        if (fullScreen_ == FullScreen::Managed) {
+            sdl->SetWindowFullscreen(window_, 0);
+            fullScreen_ = FullScreen::Off;
+        } else if (fullScreen_ == FullScreen::Own) {
+            sdl->SetWindowSize(window_, windowed_.w, windowed_.h);
+            sdl->SetWindowPosition(window_, windowed_.x, windowed_.y);
+            fullScreen_ = FullScreen::Off;
+        } else if (windowManaged(*sdl, window_)) {
+            sdl->SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+            fullScreen_ = FullScreen::Managed;
+        } else {
+            SDL_Rect display{};
+            if (sdl->GetDisplayBounds(sdl->GetWindowDisplayIndex(window_), &display) != 0) return;
+            sdl->GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+            sdl->GetWindowSize(window_, &windowed_.w, &windowed_.h);
+            sdl->SetWindowPosition(window_, display.x, display.y);
+            sdl->SetWindowSize(window_, display.w, display.h);
+            fullScreen_ = FullScreen::Own;
         }
     }
 
@@ -277,6 +302,8 @@ private:
     std::unique_ptr<StopWaker> stopWaker_;
     SDL_AudioDeviceID audio_ = 0;
     bool audioFailed_ = false;
+    enum class FullScreen { Off, Managed, Own } fullScreen_ = FullScreen::Off;
+    SDL_Rect windowed_{};  // the window's place before a full screen of its own
 };
 
 }  // namespace

@@ -522,6 +522,40 @@ TEST_F(WindowRun, CalculationShowsTheFramesAndClosingKeepsTheLog) {
     EXPECT_EQ(readFile(directory_ + "/nuctemp.dat"), logHeader() + logRecord({}));
 }
 
+// The window's place and size on the screen, as xdotool gives them.
+std::string windowGeometry(const std::string& window) {
+    std::string geometry;
+    run("xdotool getwindowgeometry --shell " + window, &geometry);
+    return geometry.substr(0, geometry.find("SCREEN="));
+}
+
+// Xvfb runs no window manager: full screen is the program's own doing, the
+// display's size, and back the window exactly as it was.
+TEST_F(WindowRun, AltEnterTwiceWithoutAWindowManagerGivesFullScreenAndThenTheWindow) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(screenShows("Q...  Quit")) << latestSnapshot();
+    expectWindowShowsLatestFrame();
+    const RgbImage windowed = capture();
+    const std::string geometry = windowGeometry(window_);
+    ASSERT_NE(geometry.find("WIDTH="), std::string::npos);
+
+    keys("alt+Return");
+    EXPECT_TRUE(waitFor(
+        [&] { return windowGeometry(window_) == "WINDOW=" + window_ + "\nX=0\nY=0\nWIDTH=1600\nHEIGHT=1200\n"; }, 5))
+        << windowGeometry(window_);
+    expectWindowShowsLatestFrame();
+
+    keys("alt+Return");
+    EXPECT_TRUE(waitFor([&] { return windowGeometry(window_) == geometry; }, 5)) << windowGeometry(window_);
+    const bool same = waitFor(
+        [&] {
+            const RgbImage shown = capture();
+            return shown.width == windowed.width && shown.height == windowed.height && shown.pixels == windowed.pixels;
+        },
+        5);
+    EXPECT_TRUE(same) << "the window after full screen is not the window before";
+}
+
 // Waiting for a key costs no CPU: at the menu (a blocking wait) and in the
 // help and thank-you screens (polling loops).
 TEST_F(WindowRun, KeyWaitsAreIdleAndTheThankYouScreenEndsOnAnyKey) {
