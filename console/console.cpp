@@ -25,7 +25,7 @@ void setUpDisplay(Console& console) {
     console.palette = defaultPalette();
     markChanged(console);
     console.viewport = Viewport{};
-    console.window = TextWindow{1, console.textRows - 1};
+    console.textWindow = TextWindow{1, console.textRows - 1};
     console.cursorRow = 1;
     console.cursorColumn = 1;
 }
@@ -96,8 +96,8 @@ void writeCharacters(Console& console, const std::uint8_t* characters, std::size
 
 void scrollWindow(Console& console) {
     const int height = cellHeight(console);
-    const int firstLine = (console.window.top - 1) * height;
-    const int lastLine = console.window.bottom * height;  // one past the window
+    const int firstLine = (console.textWindow.top - 1) * height;
+    const int lastLine = console.textWindow.bottom * height;  // one past the window
     const int bottomRowLine = lastLine - height;
     std::uint8_t* base = console.pixels.data();
     std::memmove(base + static_cast<std::size_t>(firstLine) * SurfaceWidth,
@@ -263,7 +263,7 @@ void setColour(Console& console, int foreground, std::optional<int> background) 
 
 void moveCursor(Console& console, int row, int column) {
     checkBreak();
-    const bool rowInWindow = row >= console.window.top && row <= console.window.bottom;
+    const bool rowInWindow = row >= console.textWindow.top && row <= console.textWindow.bottom;
     require(rowInWindow || row == console.textRows);
     require(column >= 1 && column <= TextColumns);
     console.cursorRow = row;
@@ -272,7 +272,7 @@ void moveCursor(Console& console, int row, int column) {
 
 void resetTextWindow(Console& console) {
     checkBreak();
-    console.window = TextWindow{1, console.textRows};
+    console.textWindow = TextWindow{1, console.textRows};
     console.cursorRow = 1;
     console.cursorColumn = 1;
 }
@@ -288,10 +288,10 @@ void clearScreen(Console& console) {
         clearSurface(console);
     } else {
         const int height = cellHeight(console);
-        clearRectangle(console,
-                       {0, (console.window.top - 1) * height, SurfaceWidth - 1, console.window.bottom * height - 1});
+        clearRectangle(console, {0, (console.textWindow.top - 1) * height, SurfaceWidth - 1,
+                                 console.textWindow.bottom * height - 1});
     }
-    console.cursorRow = console.window.top;
+    console.cursorRow = console.textWindow.top;
     console.cursorColumn = 1;
 }
 
@@ -356,9 +356,9 @@ void writeText(Console& console, const std::string& text) {
 
 void lineEnd(Console& console) {
     console.cursorColumn = 1;
-    if (console.cursorRow == console.window.bottom || console.cursorRow == console.textRows) {
+    if (console.cursorRow == console.textWindow.bottom || console.cursorRow == console.textRows) {
         scrollWindow(console);
-        console.cursorRow = console.window.bottom;
+        console.cursorRow = console.textWindow.bottom;
     } else {
         ++console.cursorRow;
     }

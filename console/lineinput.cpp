@@ -44,8 +44,8 @@ ScreenPosition positionOf(const InputLine& line, std::size_t index) {
 // while it lies below the window's bottom row.
 ScreenPosition showPosition(Console& console, InputLine& line, std::size_t index) {
     ScreenPosition at = positionOf(line, index);
-    while (at.row > console.window.bottom) {
-        moveCursor(console, console.window.bottom, 1);
+    while (at.row > console.textWindow.bottom) {
+        moveCursor(console, console.textWindow.bottom, 1);
         lineEnd(console);
         --line.anchorRow;
         --at.row;

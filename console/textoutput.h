@@ -27,7 +27,7 @@ struct TextOutput {
     int textRows = 25;
     int cursorRow = 1;
     int cursorColumn = 1;  // 81: past the last column, the next character wraps first
-    TextWindow window{1, 25};
+    TextWindow textWindow{1, 25};
     int foreground = 7;
     const Font* font = nullptr;
 };

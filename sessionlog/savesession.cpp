@@ -95,7 +95,7 @@ void saveSession(Console& console, SessionLog& log) {
         blankNameRow(console);
         // The rows the prompt wrote on below the name go whole, so that no
         // part of their messages is left.
-        for (int row = NameRow + 1; row <= std::min(lastRow, console.window.bottom - 1); ++row)
+        for (int row = NameRow + 1; row <= std::min(lastRow, console.textWindow.bottom - 1); ++row)
             printLineAt(console, row, 1, std::string(LastColumn, ' '));
         closeSessionLog(log);
         const std::string targetName = fileBase + ".txt";

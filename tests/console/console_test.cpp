@@ -130,17 +130,17 @@ TEST(ScreenMode, EnteringGraphicsResetsAsTheTableSays) {
     Console console = makeTestConsole();
     setColour(console, 3, 5);
     setTextSize(console, 80, 43);
-    EXPECT_EQ(console.window.bottom, 42);
+    EXPECT_EQ(console.textWindow.bottom, 42);
     setScreenMode(console);
     EXPECT_EQ(console.mode, DisplayMode::Graphics);
     EXPECT_EQ(console.textRows, 43);
     EXPECT_EQ(console.palette, defaultPalette());
     EXPECT_EQ(console.foreground, 15);
     EXPECT_FALSE(console.viewport.active);
-    EXPECT_EQ(console.window.top, 1);
-    EXPECT_EQ(console.window.bottom, 42);
+    EXPECT_EQ(console.textWindow.top, 1);
+    EXPECT_EQ(console.textWindow.bottom, 42);
     resetTextWindow(console);
-    EXPECT_EQ(console.window.bottom, 43);
+    EXPECT_EQ(console.textWindow.bottom, 43);
 }
 
 TEST(Viewport, RelativeCoordinatesAndClearing) {

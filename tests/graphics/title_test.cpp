@@ -49,8 +49,8 @@ TEST(ShowTitle, LeavesTheConsoleAsEveryLaterScreenExpectsIt) {
     EXPECT_EQ(console.viewport.y1, 1);
     EXPECT_EQ(console.viewport.x2, 639);
     EXPECT_EQ(console.viewport.y2, 349);
-    EXPECT_EQ(console.window.top, 1);
-    EXPECT_EQ(console.window.bottom, 43);
+    EXPECT_EQ(console.textWindow.top, 1);
+    EXPECT_EQ(console.textWindow.bottom, 43);
     EXPECT_EQ(console.foreground, 15);
     EXPECT_EQ(console.palette, defaultPalette());
     EXPECT_EQ(console.cursorRow, 25);

@@ -41,8 +41,8 @@ public:
         case 5: setColour(console, pick(16), pick(64)); break;
         case 6: {  // a line written at the window's foot scrolls it
             const int top = 1 + pick(rows);
-            console.window = TextWindow{top, top + pick(rows - top + 1)};
-            moveCursor(console, console.window.bottom, 1);
+            console.textWindow = TextWindow{top, top + pick(rows - top + 1)};
+            moveCursor(console, console.textWindow.bottom, 1);
             writeText(console, randomText(pick(TextColumns)));
             for (int lines = 1 + pick(3); lines > 0; --lines) lineEnd(console);
             resetTextWindow(console);
