@@ -419,6 +419,6 @@ void presentFrame(Console& console) {
     if (console.display) console.display->present(console);
 }
 
-void idle(Console& console, double milliseconds) {
-    if (console.display) console.display->idle(console, milliseconds);
+void sleepFor(Console& console, double milliseconds) {
+    if (console.display) console.display->sleepFor(console, milliseconds);
 }

@@ -85,7 +85,7 @@ void xorCharacter(Console& console, int row, int column, std::uint8_t character)
 // Shows the current frame through the display (at every key wait and pause).
 void presentFrame(Console& console);
 // A pause of `milliseconds` in the interactive front ends, keys kept queued.
-void idle(Console& console, double milliseconds);
+void sleepFor(Console& console, double milliseconds);
 
 // Arcs and flood fill, in viewport coordinates.
 void drawArc(Console& console, int x, int y, float radius, std::optional<int> colour,

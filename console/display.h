@@ -21,7 +21,7 @@ public:
     virtual void beep() = 0;
     // Sleeps `milliseconds`, keeping the display and the key queue alive.
     // The batch front end returns at once.
-    virtual void idle(Console& console, double milliseconds) = 0;
+    virtual void sleepFor(Console& console, double milliseconds) = 0;
     // Length of one iteration of the program's busy pauses.
     virtual double pauseIterationMs() const = 0;
     // False when input or output is redirected: the failure report then

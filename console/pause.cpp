@@ -6,7 +6,7 @@
 
 void busyPause(Console& console, int count, double milliseconds) {
     presentFrame(console);
-    idle(console, milliseconds);
+    sleepFor(console, milliseconds);
     for (volatile float counter = 1; counter <= static_cast<float>(count);) {
         checkBreak();
         counter = counter + 1;

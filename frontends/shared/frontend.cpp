@@ -24,7 +24,7 @@ void FrontEnd::collectKeys(Console& console, int timeoutMs) {
     if (inputEnded_ && timeoutMs != 0 && console.keys.empty()) requestBreak();
 }
 
-void FrontEnd::idle(Console& console, double milliseconds) {
+void FrontEnd::sleepFor(Console& console, double milliseconds) {
     if (pauses_ == Pauses::Skipped) return;
     const Clock::time_point deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                           std::chrono::duration<double, std::milli>(milliseconds));

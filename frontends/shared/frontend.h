@@ -64,7 +64,7 @@ public:
     // Shows the console's frame unless it is on show already.
     void present(const Console& console) override;
     void collectKeys(Console& console, int timeoutMs) final;
-    void idle(Console& console, double milliseconds) final;
+    void sleepFor(Console& console, double milliseconds) final;
     double pauseIterationMs() const final { return pauses_ == Pauses::Timed ? BusyPauseStepMs : 0; }
 
 protected:

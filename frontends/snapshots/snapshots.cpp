@@ -46,7 +46,7 @@ public:
     }
     void collectKeys(Console& console, int timeoutMs) override { inner_->collectKeys(console, timeoutMs); }
     void beep() override { inner_->beep(); }
-    void idle(Console& console, double milliseconds) override { inner_->idle(console, milliseconds); }
+    void sleepFor(Console& console, double milliseconds) override { inner_->sleepFor(console, milliseconds); }
     double pauseIterationMs() const override { return inner_->pauseIterationMs(); }
     bool interactive() const override { return inner_->interactive(); }
     // The last screen (a report, "*Break*") before it is cleared; the

@@ -140,7 +140,7 @@ TEST_F(BatchInput, ShowsNothingAndTakesNoTime) {
     Console console = makeTestConsole();
     console.reportText = "\r\n*Break*\r\n";
     display->present(console);
-    display->idle(console, 1e9);
+    display->sleepFor(console, 1e9);
     display->beep();
     testing::internal::CaptureStdout();
     display->restore(console);

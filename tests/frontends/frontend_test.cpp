@@ -129,12 +129,12 @@ TEST_F(FrontEndBase, WaitsAndPausesLastTheirTime) {
     EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(30));
     EXPECT_TRUE(console.keys.empty());
     start = Clock::now();
-    frontEnd.idle(console, 20);
+    frontEnd.sleepFor(console, 20);
     EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(20));
     EXPECT_EQ(frontEnd.pauseIterationMs(), BusyPauseStepMs);
 
     ScriptedFrontEnd skipping(FrontEnd::BreakOrder::InTurn, FrontEnd::Pauses::Skipped);
-    skipping.idle(console, 1e9);
+    skipping.sleepFor(console, 1e9);
     EXPECT_EQ(skipping.waits, 0);
     EXPECT_EQ(skipping.pauseIterationMs(), 0);
 }

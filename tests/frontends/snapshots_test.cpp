@@ -71,7 +71,7 @@ public:
         console.keys.push_back(characterKey('k'));
     }
     void beep() override { calls_.push_back("beep"); }
-    void idle(Console&, double) override { calls_.push_back("idle"); }
+    void sleepFor(Console&, double) override { calls_.push_back("sleepFor"); }
     double pauseIterationMs() const override { return 0.25; }
     bool interactive() const override { return true; }
     void restore(const Console&) override { calls_.push_back("restore"); }
@@ -93,15 +93,15 @@ TEST_F(Snapshots, WritesEachNewScreenOnceAndForwards) {
     display->present(console);
     display->collectKeys(console, 7);
     display->beep();
-    display->idle(console, 3);
+    display->sleepFor(console, 3);
     EXPECT_EQ(display->pauseIterationMs(), 0.25);
     EXPECT_TRUE(display->interactive());
     printList(console, Screen, {{"*Break*", PrintSeparator::Adjacent}});
     display->restore(console);
     display->restore(console);
 
-    EXPECT_EQ(calls, (std::vector<std::string>{"present", "present", "present", "present", "collect 7", "beep", "idle",
-                                               "restore", "restore"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"present", "present", "present", "present", "collect 7", "beep",
+                                               "sleepFor", "restore", "restore"}));
     EXPECT_EQ(console.keys.size(), 1u);
     for (const char* name : {"0001", "0002", "0003", "0004"}) {
         EXPECT_TRUE(std::filesystem::exists(nested + "/" + name + ".png")) << name;

@@ -14,7 +14,7 @@ public:
         if (console.keys.empty() && timeoutMs != 0) requestBreak();
     }
     void beep() override {}
-    void idle(Console&, double) override {}
+    void sleepFor(Console&, double) override {}
     double pauseIterationMs() const override { return 0; }
     bool interactive() const override { return false; }
     void restore(const Console&) override {}
