@@ -14,10 +14,13 @@
 #include <vector>
 
 #include "calc/calculation.h"
+#include "calc/csv.h"
 #include "calc/dates.h"
 #include "calc/inventory.h"
+#include "calc/nuclides.h"
 #include "calc/output.h"
 #include "calc/plot/plot.h"
+#include "calc/units.h"
 #include "core/numbertext.h"
 #include "system/runerror.h"
 
@@ -26,10 +29,13 @@
 namespace {
 
 const char* const Usage =
-    "Usage: nuclivo calc (--isotope KEY | --half-life DAYS) --activity A [--unit TEXT]\n"
-    "                    (--days D | --from DATE --to DATE) [--every STEP]\n"
-    "                    [--format text|csv|json] [--plot FILE.png]\n"
-    "       nuclivo calc --inventory FILE.csv [--on DATE] [--format csv|json]\n";
+    "Usage: nuclivo calc (--isotope NAME | --half-life T) --activity A [--unit TEXT]\n"
+    "                    (--days D | --from DATE [--to DATE]) [--every STEP]\n"
+    "                    [--law exact|screens] [--to-unit UNIT] [--format text|csv|json] [--plot FILE.png]\n"
+    "       nuclivo calc --inventory FILE.csv|- [--on DATE] [--law exact|screens] [--to-unit UNIT]\n"
+    "                    [--format csv|json]\n"
+    "       nuclivo calc --list-nuclides\n";
+const char* const TryHelp = "Try 'nuclivo calc --help' for more information.\n";
 
 // A command line that asks for no calculation, or one that cannot be made.
 struct UsageError : std::runtime_error {
@@ -45,23 +51,28 @@ class UsageFormatter : public CLI::Formatter {
 public:
     std::string make_usage(const CLI::App*, std::string) const override {
         return std::string(Usage) +
-               "Numbers are read as the number prompt reads them; DATE is MMDDYY, counted by the screen's\n"
+               "A nuclide is named as labs write it (P-32, 32P, Phosphorus-32, 99mTc); H, P, S, C, I are the\n"
+               "screens' keys with the screens' half-lives. A half-life may carry its unit (8.02d, 6.0067h,\n"
+               "109.77min, 12.32y; a bare number is days). The law is exact (double precision) for a nuclide or\n"
+               "a typed half-life and the screens' for their keys. DATE is MMDDYY, counted by the screen's\n"
                "calendar, or YYYY-MM-DD, counted by the Gregorian calendar.\n";
     }
 };
 
 struct Options {
-    std::string isotope, halfLife, activity, unit, days, from, to, every, format, plot, inventory, on;
+    std::string isotope, halfLife, activity, unit, days, from, to, every, format, plot, inventory, on, law, toUnit;
+    std::vector<std::string> nuclides;
+    bool listNuclides = false;
 };
 
-float readOption(const std::string& option, const Reading& reading) {
+double readOption(const std::string& option, const Reading& reading) {
     if (!reading.problem.empty()) throw UsageError(option + ": " + reading.problem);
     return reading.value;
 }
 
 CalcDate readDateOption(const std::string& option, const std::string& text) {
     const std::optional<CalcDate> date = readDate(text);
-    if (!date) throw UsageError(option + ": " + echoed(text) + " is no date (MMDDYY or YYYY-MM-DD)");
+    if (!date) throw UsageError(option + ": " + echoed(text) + " is no date (" + DateForms + ")");
     return *date;
 }
 
@@ -71,22 +82,61 @@ OutputFormat outputFormat(const std::string& name) {
     return OutputFormat::Text;
 }
 
-float periodDays(const Options& options) {
-    if (!options.days.empty()) return readOption("--days", readNumberText(options.days));
+std::optional<Law> lawOption(const Options& options) {
+    return options.law.empty() ? std::nullopt : readLaw(options.law);
+}
+
+// The table in force: the built-in one, the site files that exist, then --nuclides.
+NuclideTable nuclideTable(const Options& options) {
+    NuclideTable table;
+    for (const std::string& file : siteFiles())
+        if (::access(file.c_str(), F_OK) == 0) table.readSiteFile(file);
+    for (const std::string& file : options.nuclides) table.readSiteFile(file);
+    return table;
+}
+
+void listNuclides(const NuclideTable& table, std::ostream& out) {
+    std::string text;
+    appendCsvRecord(text, {"name", "half_life", "uncertainty", "unit", "half_life_days", "source", "from"});
+    for (const Nuclide& nuclide : table.nuclides())
+        appendCsvRecord(
+            text, {nuclide.name, lawNumber(nuclide.halfLife, Law::Exact),
+                   nuclide.uncertainty == 0 ? std::string() : lawNumber(nuclide.uncertainty, Law::Exact), nuclide.unit,
+                   lawNumber(halfLifeDays(nuclide), Law::Exact), nuclide.source, nuclide.origin});
+    out << text;
+}
+
+// The half-life in days and the law of the calculation.
+std::pair<double, Law> halfLifeAndLaw(const Options& options, const NuclideTable& table) {
+    const std::optional<Law> law = lawOption(options);
+    if (!options.isotope.empty()) {
+        const IsotopeReading reading = readIsotopeText(table, options.isotope);
+        if (!reading.problem.empty()) throw UsageError("--isotope: " + reading.problem);
+        return {reading.halfLifeDays, law.value_or(reading.law)};
+    }
+    const Law chosen = law.value_or(Law::Exact);
+    return {readOption("--half-life", readHalfLifeText(options.halfLife, chosen)), chosen};
+}
+
+double periodDays(const Options& options, Law law) {
+    if (!options.days.empty()) return readOption("--days", readLawNumber(options.days, law));
     if (options.from.empty()) throw UsageError("--days or --from and --to are required");
-    const CalcDate from = readDateOption("--from", options.from), to = readDateOption("--to", options.to);
+    const CalcDate from = readDateOption("--from", options.from);
+    const CalcDate to = options.to.empty() ? today(from.form) : readDateOption("--to", options.to);
     if (from.form != to.form)
         throw UsageError("--from and --to are of two date forms, which count differently: use one");
     return daysFromTo(from, to);
 }
 
-DecayRecord calculate(float halfLifeDays, float startingActivity, const std::string& unit, float days) {
+Decay calculateDay(const Decay& inputs, double days) {
     std::string problem;
-    const std::optional<DecayRecord> result = calculateDecay(
-        {.halfLifeDays = halfLifeDays, .decayDays = days, .startingActivity = startingActivity, .unitsText = unit},
-        problem);
+    Decay day = inputs;
+    day.decayDays = inputs.law == Law::Screens ? static_cast<float>(days) : days;
+    const std::optional<Decay> result = calculate(day, problem);
     // An overflow is the day's: in a table, the row's.
-    if (!result) throw CalcFailure(problem == NoResult ? problem + " at day " + screenNumber(days) : problem);
+    if (!result)
+        throw CalcFailure(problem == NoResult ? problem + " at day " + screenNumber(static_cast<float>(days))
+                                              : problem);
     return *result;
 }
 
@@ -96,32 +146,39 @@ DecayRecord calculate(float halfLifeDays, float startingActivity, const std::str
 int runOne(const Options& options, std::ostream& out) {
     if (options.isotope.empty() == options.halfLife.empty()) throw UsageError("--isotope or --half-life is required");
     if (options.activity.empty()) throw UsageError("--activity is required");
-    const float halfLife = options.isotope.empty() ? readOption("--half-life", readNumberText(options.halfLife))
-                                                   : readOption("--isotope", readIsotopeText(options.isotope));
-    const float activity = readOption("--activity", readActivityText(options.activity));
+    const auto [halfLife, law] = halfLifeAndLaw(options, nuclideTable(options));
+    const double activity = readOption("--activity", readLawActivity(options.activity, law));
     if (options.unit.size() > MaxUnitLength)
         throw UsageError("--unit: longer than " + std::to_string(MaxUnitLength) + " characters");
-    const float period = periodDays(options);
-    std::vector<float> days;
+    if (!options.toUnit.empty() && (!becquerelsPer(options.unit) || !becquerelsPer(options.toUnit)))
+        throw UsageError("--to-unit: " + echoed(becquerelsPer(options.unit) ? options.toUnit : options.unit) +
+                         " is no activity unit calc knows");
+    const double period = periodDays(options, law);
+    std::vector<double> days;
     if (!options.every.empty()) {
-        const float step = readOption("--every", readNumberText(options.every));
+        const double step = readOption("--every", readLawNumber(options.every, law));
         if (!(step > 0)) throw UsageError("--every: the step must be above 0");
-        days = tableDays(period, step);
+        days = tableDays(period, step, law);
         if (days.empty())
             throw UsageError("--every: more than " + std::to_string(MaxTableRows) + " rows up to the period");
     }
     const OutputFormat format = outputFormat(options.format);
-    const DecayRecord result = calculate(halfLife, activity, options.unit, period);
+    const Decay inputs{.law = law,
+                       .halfLifeDays = law == Law::Screens ? static_cast<float>(halfLife) : halfLife,
+                       .activity = law == Law::Screens ? static_cast<float>(activity) : activity,
+                       .unit = options.unit,
+                       .toUnit = options.toUnit};
+    const Decay result = calculateDay(inputs, period);
     if (days.empty()) {
         writeResult(out, format, result);
     } else {
-        std::vector<DecayRecord> rows;
+        std::vector<Decay> rows;
         rows.reserve(days.size());
-        for (const float day : days) rows.push_back(calculate(halfLife, activity, options.unit, day));
+        for (const double day : days) rows.push_back(calculateDay(inputs, day));
         writeTable(out, format, rows);
     }
     if (!out.flush()) return 1;
-    if (!options.plot.empty()) writeDecayPlot(result, options.plot);
+    if (!options.plot.empty()) writeDecayPlot(screensRecord(result), options.plot);
     return 0;
 }
 
@@ -139,12 +196,21 @@ int openInventory(const std::string& name) {
 }
 
 int runInventory(const Options& options, std::ostream& out) {
-    InventoryRun run{options.inventory, std::nullopt, outputFormat(options.format.empty() ? "csv" : options.format)};
+    const NuclideTable table = nuclideTable(options);
+    const bool standardInput = options.inventory == "-";
+    InventoryRun run{standardInput ? "standard input" : options.inventory,
+                     std::nullopt,
+                     outputFormat(options.format.empty() ? "csv" : options.format),
+                     &table,
+                     lawOption(options),
+                     options.toUnit};
     if (run.format == OutputFormat::Text) throw UsageError("--inventory writes csv or json");
     if (!options.on.empty()) run.on = readDateOption("--on", options.on);
-    const int descriptor = openInventory(options.inventory);
+    if (!options.toUnit.empty() && !becquerelsPer(options.toUnit))
+        throw UsageError("--to-unit: " + echoed(options.toUnit) + " is no activity unit calc knows");
+    const int descriptor = standardInput ? STDIN_FILENO : openInventory(options.inventory);
     const int status = decayInventory(descriptorSource(descriptor), run, out, std::cerr);
-    ::close(descriptor);
+    if (!standardInput) ::close(descriptor);
     return status;
 }
 
@@ -162,29 +228,67 @@ int finishOutput(std::ostream& out, const DescriptorBuffer& buffer, int status) 
 
 // Options given with an empty value are refused by name, as missing ones are.
 void refuseEmptyValues(const CLI::App& app, const Options& options) {
-    const std::pair<const char*, const std::string*> values[] = {
-        {"--isotope", &options.isotope},     {"--half-life", &options.halfLife},
-        {"--activity", &options.activity},   {"--days", &options.days},
-        {"--from", &options.from},           {"--to", &options.to},
-        {"--every", &options.every},         {"--plot", &options.plot},
-        {"--inventory", &options.inventory}, {"--on", &options.on}};
+    const std::pair<const char*, const std::string*> values[] = {{"--isotope", &options.isotope},
+                                                                 {"--half-life", &options.halfLife},
+                                                                 {"--activity", &options.activity},
+                                                                 {"--days", &options.days},
+                                                                 {"--from", &options.from},
+                                                                 {"--to", &options.to},
+                                                                 {"--every", &options.every},
+                                                                 {"--plot", &options.plot},
+                                                                 {"--inventory", &options.inventory},
+                                                                 {"--on", &options.on},
+                                                                 {"--law", &options.law},
+                                                                 {"--to-unit", &options.toUnit}};
     for (const auto& [name, value] : values)
         if (app.count(name) > 0 && value->empty()) throw UsageError(std::string(name) + ": the value is empty");
 }
 
-int runParsed(CLI::App& app, const Options& options, std::ostream& out, int argc, char** argv) {
+// What "--name=" stands for while CLI11 parses: it would take the next
+// argument for an empty value.
+const std::string EmptyValue(1, '\0');
+
+// The arguments as CLI11 parses them, last first.
+std::vector<std::string> parsedArguments(int argc, char** argv) {
+    std::vector<std::string> arguments;
+    for (int index = argc - 1; index > 0; --index) {
+        std::string argument = argv[index];
+        if (argument.starts_with("--") && argument.find('=') == argument.size() - 1) argument += EmptyValue;
+        arguments.push_back(std::move(argument));
+    }
+    return arguments;
+}
+
+void emptyTheEmptyValues(Options& options) {
+    for (std::string* value : {&options.isotope, &options.halfLife, &options.activity, &options.unit, &options.days,
+                               &options.from, &options.to, &options.every, &options.format, &options.plot,
+                               &options.inventory, &options.on, &options.law, &options.toUnit})
+        if (*value == EmptyValue) value->clear();
+    for (std::string& file : options.nuclides)
+        if (file == EmptyValue) file.clear();
+}
+
+int runParsed(CLI::App& app, Options& options, std::ostream& out, int argc, char** argv) {
     try {
-        app.parse(argc, argv);
+        app.parse(parsedArguments(argc, argv));
+        emptyTheEmptyValues(options);
         refuseEmptyValues(app, options);
+        if (options.listNuclides) {
+            listNuclides(nuclideTable(options), out);
+            return out.flush() ? 0 : 1;
+        }
         return options.inventory.empty() ? runOne(options, out) : runInventory(options, out);
     } catch (const CLI::CallForHelp&) {
         out << app.help();
         return 0;
+    } catch (const CLI::CallForVersion&) {
+        out << "nuclivo calc " NUCLIVO_VERSION "\n";
+        return 0;
     } catch (const CLI::ParseError& error) {
-        std::cerr << "nuclivo calc: " << error.what() << '\n' << Usage;
+        std::cerr << "nuclivo calc: " << error.what() << '\n' << TryHelp;
         return 2;
     } catch (const UsageError& error) {
-        std::cerr << "nuclivo calc: " << error.what() << '\n' << Usage;
+        std::cerr << "nuclivo calc: " << error.what() << '\n' << TryHelp;
         return 2;
     } catch (const CalcFailure& error) {
         std::cerr << "nuclivo calc: " << error.what() << '\n';
@@ -204,10 +308,13 @@ int runCalc(int argc, char** argv) {
     CLI::App app("Remaining activity of a radioisotope, as the screens calculate it.", "nuclivo calc");
     app.formatter(std::make_shared<UsageFormatter>());
     Options options;
+    app.set_version_flag("--version", std::string("nuclivo calc ") + NUCLIVO_VERSION);
     CLI::Option* isotope =
-        app.add_option("--isotope", options.isotope, "H, P, S, C, I or an isotope's name (32-P)")->option_text("KEY");
+        app.add_option("--isotope", options.isotope, "H, P, S, C, I (the screens' keys) or a nuclide (P-32, 99mTc)")
+            ->option_text("NAME");
     CLI::Option* halfLife =
-        app.add_option("--half-life", options.halfLife, "the half-life in days")->option_text("DAYS");
+        app.add_option("--half-life", options.halfLife, "the half-life, days unless a unit follows (8.02d, 6h, 12.3y)")
+            ->option_text("T");
     CLI::Option* activity = app.add_option("--activity", options.activity, "the starting activity")->option_text("A");
     CLI::Option* unit =
         app.add_option("--unit", options.unit, "the activity's unit, shown as given")->option_text("TEXT");
@@ -226,9 +333,17 @@ int runCalc(int argc, char** argv) {
     app.add_option("--on", options.on, "the date to decay the inventory to (default: today)")
         ->option_text("DATE")
         ->needs(inventory);
+    app.add_option("--law", options.law, "the decay law (default: exact, screens for H, P, S, C, I)")
+        ->option_text("exact|screens")
+        ->check(CLI::IsMember({"exact", "screens"}));
+    app.add_option("--to-unit", options.toUnit, "the remaining activity in another activity unit too")
+        ->option_text("UNIT");
+    app.add_option("--nuclides", options.nuclides, "a site's nuclide table (CSV: name, half-life, unit, source)")
+        ->option_text("FILE")
+        ->allow_extra_args(false);
+    app.add_flag("--list-nuclides", options.listNuclides, "the nuclide table in force, with each value's source");
     isotope->excludes(halfLife);
     days->excludes(from)->excludes(to);
-    from->needs(to);
     to->needs(from);
     for (CLI::Option* single : {isotope, halfLife, activity, unit, days, from, to, every, plot})
         inventory->excludes(single);

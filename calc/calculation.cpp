@@ -1,7 +1,10 @@
 #include "calc/calculation.h"
 
+#include <charconv>
 #include <cmath>
 
+#include "calc/nuclides.h"
+#include "calc/units.h"
 #include "core/decaylaw.h"
 #include "core/isotopes.h"
 #include "core/numbertext.h"
@@ -23,39 +26,99 @@ Reading readNumberText(const std::string& text) {
     return {answer.value, {}};
 }
 
-Reading readActivityText(const std::string& text) {
-    Reading reading = readNumberText(text);
+const char* lawName(Law law) { return law == Law::Exact ? "exact" : "screens"; }
+
+std::optional<Law> readLaw(const std::string& text) {
+    if (text == "exact") return Law::Exact;
+    if (text == "screens") return Law::Screens;
+    return std::nullopt;
+}
+
+Reading readLawNumber(const std::string& text, Law law) {
+    if (law == Law::Screens) return readNumberText(text);
+    const std::size_t first = text.find_first_not_of(" \t");
+    const std::size_t last = text.find_last_not_of(" \t");
+    double value = 0;
+    if (first != std::string::npos) {
+        const char* const end = text.data() + last + 1;
+        const auto [at, error] = std::from_chars(text.data() + first, end, value);
+        if (error == std::errc::result_out_of_range) return {0, echoed(text) + " cannot be read: Overflow"};
+        if (error == std::errc() && at == end) return {value, {}};
+    }
+    return {0, echoed(text) + " is not a number"};
+}
+
+Reading readLawActivity(const std::string& text, Law law) {
+    Reading reading = readLawNumber(text, law);
     if (reading.problem.empty() && reading.value < 0)
         reading.problem = echoed(text) + ": an activity cannot be negative";
     return reading;
 }
 
-Reading readIsotopeText(const std::string& text) {
-    if (const auto halfLife = isotopeHalfLife(text)) return {*halfLife, {}};
-    return {0, echoed(text) + " is no isotope: H, P, S, C, I or 3-H, 32-P, 35-S, 51-Cr, 125-I"};
+IsotopeReading readIsotopeText(const NuclideTable& table, const std::string& text) {
+    // A letter alone is a key of the screens' table; a name is always the nuclide's.
+    // The key's single value as its decimal, so that the exact law takes 14.3 for 14.3.
+    if (text.size() == 1)
+        if (const auto halfLife = isotopeHalfLife(text))
+            return {readLawNumber(screenNumber(*halfLife), Law::Exact).value, Law::Screens, {}};
+    if (const Nuclide* nuclide = table.find(text)) return {halfLifeDays(*nuclide), Law::Exact, {}};
+    return {0, Law::Exact,
+            echoed(text) + " is no isotope: H, P, S, C, I or a nuclide of the table (nuclivo calc --list-nuclides)"};
 }
 
-std::optional<DecayRecord> calculateDecay(const DecayRecord& calculation, std::string& problem) {
-    // Either makes a step of the law leave the single range; the reason is the input's.
-    if (calculation.halfLifeDays == 0) {
+Reading readHalfLifeText(const std::string& text, Law law) {
+    const TypedHalfLife typed = readHalfLife(text);
+    if (law == Law::Screens && (typed.bare || !typed.problem.empty())) return readNumberText(text);
+    return {typed.days, typed.problem};
+}
+
+DecayRecord screensRecord(const Decay& decay) {
+    return {.halfLifeDays = static_cast<float>(decay.halfLifeDays),
+            .decayDays = static_cast<float>(decay.decayDays),
+            .startingActivity = static_cast<float>(decay.activity),
+            .unitsText = decay.unit,
+            .remainingActivity = static_cast<float>(decay.remaining)};
+}
+
+std::optional<Decay> calculate(const Decay& inputs, std::string& problem) {
+    // Either makes a step of the screens' law leave the single range; the reason is the input's.
+    if (inputs.halfLifeDays == 0) {
         problem = "no result: the half-life is 0";
         return std::nullopt;
     }
-    if (calculation.startingActivity == 0) {
+    if (inputs.law == Law::Screens && static_cast<float>(inputs.activity) == 0) {
         problem = "no result: the activity is 0";
         return std::nullopt;
     }
-    std::optional<DecayRecord> result = decayResult(calculation);
-    if (!result) problem = NoResult;
+    Decay result = inputs;
+    if (inputs.law == Law::Screens) {
+        const std::optional<DecayRecord> screens = decayResult(screensRecord(inputs));
+        if (screens) result.remaining = screens->remainingActivity;
+        if (!screens) problem = NoResult;
+    } else {
+        result.remaining = inputs.activity * std::exp2(-inputs.decayDays / inputs.halfLifeDays);
+        if (!std::isfinite(result.remaining))
+            problem = "no result: the decay law leaves the double-precision range (overflow)";
+    }
+    if (!problem.empty()) return std::nullopt;
+    if (!inputs.toUnit.empty()) {
+        const std::optional<double> from = becquerelsPer(inputs.unit), to = becquerelsPer(inputs.toUnit);
+        if (!from || !to) {
+            problem = "--to-unit: " + echoed(from ? inputs.toUnit : inputs.unit) + " is no activity unit calc knows";
+            return std::nullopt;
+        }
+        result.converted = result.remaining * (*from / *to);
+    }
     return result;
 }
 
-std::vector<float> tableDays(float periodDays, float stepDays) {
+std::vector<double> tableDays(double periodDays, double stepDays, Law law) {
     const long double period = std::fabs(static_cast<long double>(periodDays));
     if (period / stepDays >= MaxTableRows) return {};
-    std::vector<float> days;
+    std::vector<double> days;
     for (long double row = 0;; ++row) {
-        const float day = static_cast<float>(row * stepDays);
+        const double day =
+            law == Law::Screens ? static_cast<float>(row * stepDays) : static_cast<double>(row * stepDays);
         if (day >= period) break;
         days.push_back(periodDays < 0 ? 0 - day : day);  // 0 - 0 is 0, not -0
     }

@@ -11,7 +11,7 @@
 
 // A value read from a text, or what is wrong with the text.
 struct Reading {
-    float value = 0;
+    double value = 0;
     std::string problem;  // "" when read
 };
 
@@ -24,10 +24,52 @@ std::string echoed(std::string_view text);
 // A number as the number prompt reads the line; the problem says what
 // the prompt refuses.
 Reading readNumberText(const std::string& text);
-// A starting activity: a number, and not negative (the screen asks again).
-Reading readActivityText(const std::string& text);
-// The half-life of an isotope's key or name.
-Reading readIsotopeText(const std::string& text);
+
+// The two decay laws: the screens' single-precision steps, bit for bit, and
+// A = A0 2^(-t/T) in double precision, which gives A0 at day 0 and A0/2 at
+// one half-life.
+enum class Law { Exact, Screens };
+const char* lawName(Law law);
+// "exact" or "screens"; none for another text.
+std::optional<Law> readLaw(const std::string& text);
+
+// A number under a law: as the number prompt reads it for the screens', a
+// decimal in double precision for the exact one.
+Reading readLawNumber(const std::string& text, Law law);
+// A starting activity under a law: a number, and not negative.
+Reading readLawActivity(const std::string& text, Law law);
+
+// The half-life of an isotope's key or nuclide's name, and the law it
+// calls for: the screens' for their keys H, P, S, C, I (the screens'
+// half-lives), the exact one for a nuclide of the table.
+struct IsotopeReading {
+    double halfLifeDays = 0;
+    Law law = Law::Exact;
+    std::string problem;  // "" when read
+};
+class NuclideTable;
+// A typed half-life under a law: with a unit as readHalfLife reads it, and
+// otherwise a number as readLawNumber reads it (the number prompt's forms,
+// &H10 or 2.5D-3, under the screens' law).
+Reading readHalfLifeText(const std::string& text, Law law);
+IsotopeReading readIsotopeText(const NuclideTable& table, const std::string& text);
+
+// One calculation under either law; under the screens' law every number is
+// a single value.
+struct Decay {
+    Law law = Law::Exact;
+    double halfLifeDays = 0, decayDays = 0, activity = 0, remaining = 0;
+    std::string unit{};
+    std::string toUnit{};  // "" unless converted
+    double converted = 0;  // the remaining activity in toUnit
+};
+// The screens' record of a calculation, its numbers rounded to single.
+DecayRecord screensRecord(const Decay& decay);
+// The calculation of `inputs` (law, half-life, days, activity, unit and
+// toUnit), or none with the problem: a half-life of 0, a unit that cannot be
+// converted, a result beyond the law's range, and under the screens' law an
+// activity of 0.
+std::optional<Decay> calculate(const Decay& inputs, std::string& problem);
 
 // The longest unit: the longest line the prompt takes.
 constexpr std::size_t MaxUnitLength = 255;
@@ -35,13 +77,10 @@ constexpr std::size_t MaxUnitLength = 255;
 constexpr std::size_t MaxTableRows = 1000000;
 
 // The days of a table: 0, step, 2 step, ... toward the period (each the
-// product rounded to single), then the period itself. The step is above 0;
-// empty when the rows would be more than MaxTableRows.
-std::vector<float> tableDays(float periodDays, float stepDays);
+// product rounded to the law's precision), then the period itself. The step
+// is above 0; empty when the rows would be more than MaxTableRows.
+std::vector<double> tableDays(double periodDays, double stepDays, Law law);
 
 // Why a calculation has no result when its inputs allow one: a step of the
-// law beyond the single range, where the screen says Overflow.
+// law beyond its range, where the screen says Overflow.
 extern const char* const NoResult;
-// The calculation by the screens' decay law, or none with the problem: a
-// half-life or an activity of 0, or NoResult.
-std::optional<DecayRecord> calculateDecay(const DecayRecord& calculation, std::string& problem);

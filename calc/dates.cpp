@@ -1,5 +1,6 @@
 #include "calc/dates.h"
 
+#include <cstdio>
 #include <string>
 
 #include "system/clock.h"
@@ -22,9 +23,13 @@ int digitsAt(std::string_view text, std::size_t at, std::size_t count) {
     return value;
 }
 
+// YYYY-MM-DD, or the US form MM/DD/YYYY.
 std::optional<std::chrono::sys_days> readIsoDate(std::string_view text) {
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
-    const int year = digitsAt(text, 0, 4), month = digitsAt(text, 5, 2), day = digitsAt(text, 8, 2);
+    const bool us = text.size() == 10 && text[2] == '/' && text[5] == '/';
+    if (!us && (text.size() != 10 || text[4] != '-' || text[7] != '-')) return std::nullopt;
+    const int year = us ? digitsAt(text, 6, 4) : digitsAt(text, 0, 4);
+    const int month = us ? digitsAt(text, 0, 2) : digitsAt(text, 5, 2);
+    const int day = us ? digitsAt(text, 3, 2) : digitsAt(text, 8, 2);
     if (year < 0 || month < 0 || day < 0) return std::nullopt;
     const std::chrono::year_month_day date{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
                                            std::chrono::day{static_cast<unsigned>(day)}};
@@ -41,6 +46,19 @@ std::optional<CalcDate> readDate(std::string_view text) {
     if (date.size() != 6 || digitsAt(date, 0, 6) < 0) return std::nullopt;
     if (const auto typed = readTypedDate(std::string(date))) return CalcDate{DateForm::Typed, *typed, {}};
     return std::nullopt;
+}
+
+std::string dateText(const CalcDate& date) {
+    char text[16];
+    if (date.form == DateForm::Typed) {
+        std::snprintf(text, sizeof text, "%02d%02d%02d", static_cast<int>(date.typed.month),
+                      static_cast<int>(date.typed.day), static_cast<int>(date.typed.year));
+    } else {
+        const std::chrono::year_month_day day{date.iso};
+        std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()),
+                      static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
+    }
+    return text;
 }
 
 float daysFromTo(const CalcDate& start, const CalcDate& end) {

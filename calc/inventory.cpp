@@ -11,7 +11,6 @@
 
 #include "calc/calculation.h"
 #include "calc/csv.h"
-#include "core/numbertext.h"
 
 namespace {
 
@@ -20,6 +19,7 @@ constexpr std::size_t None = static_cast<std::size_t>(-1);
 // Where the columns the calculation reads are; None for one the header lacks.
 struct Columns {
     std::size_t isotope = None, halfLife = None, activity = None, unit = None, referenceDate = None;
+    std::string headerUnit{};  // of "Activity (mCi)", for rows without a unit
 };
 
 std::string_view trimmed(std::string_view text) {
@@ -34,19 +34,47 @@ std::string lowered(std::string_view text) {
     return lower;
 }
 
-// Finds the columns by name, in any case; "" or what is wrong with the header.
+// A header name as matched: lower case, without blanks, "_" and "-", and
+// without a unit in parentheses at its end, which goes to `unit`.
+std::string headerKey(std::string_view name, std::string& unit) {
+    std::string_view text = trimmed(name);
+    if (!text.empty() && text.back() == ')') {
+        if (const std::size_t open = text.rfind('('); open != std::string_view::npos) {
+            unit = trimmed(text.substr(open + 1, text.size() - open - 2));
+            text = text.substr(0, open);
+        }
+    }
+    std::string key;
+    for (const char c : lowered(text))
+        if (c != ' ' && c != '\t' && c != '_' && c != '-') key += c;
+    return key;
+}
+
+// Finds the columns by name and their synonyms; "" or what is wrong with the header.
 std::string findColumns(const std::vector<std::string>& header, Columns& columns) {
-    const std::array<std::pair<const char*, std::size_t*>, 5> named{{{"isotope", &columns.isotope},
-                                                                     {"half_life_days", &columns.halfLife},
-                                                                     {"activity", &columns.activity},
-                                                                     {"unit", &columns.unit},
-                                                                     {"reference_date", &columns.referenceDate}}};
+    struct Name {
+        const char* key;
+        std::size_t* at;
+        const char* column;  // as messages name it
+    };
+    const std::array<Name, 10> named{{{"isotope", &columns.isotope, "isotope"},
+                                      {"nuclide", &columns.isotope, "isotope"},
+                                      {"radionuclide", &columns.isotope, "isotope"},
+                                      {"halflifedays", &columns.halfLife, "half_life_days"},
+                                      {"halflife", &columns.halfLife, "half_life_days"},
+                                      {"activity", &columns.activity, "activity"},
+                                      {"unit", &columns.unit, "unit"},
+                                      {"referencedate", &columns.referenceDate, "reference_date"},
+                                      {"date", &columns.referenceDate, "reference_date"},
+                                      {"assaydate", &columns.referenceDate, "reference_date"}}};
     for (std::size_t index = 0; index < header.size(); ++index) {
-        const std::string name = lowered(trimmed(header[index]));
-        for (const auto& [columnName, at] : named) {
-            if (name != columnName) continue;
-            if (*at != None) return std::string("the header names ") + columnName + " twice";
+        std::string unit;
+        const std::string name = headerKey(header[index], unit);
+        for (const auto& [key, at, column] : named) {
+            if (name != key) continue;
+            if (*at != None) return std::string("the header names ") + column + " twice";
             *at = index;
+            if (at == &columns.activity) columns.headerUnit = unit;
         }
     }
     if (columns.isotope == None && columns.halfLife == None)
@@ -66,56 +94,78 @@ struct Today {
     CalcDate iso = today(DateForm::Iso);
 };
 
-// The half-life of a row from the one of its two columns that is given.
-Reading rowHalfLife(const CsvRecord& record, const Columns& columns) {
+// The half-life of a row and its law: the half-life column's when it is
+// given, else the nuclide's.
+IsotopeReading rowHalfLife(const CsvRecord& record, const Columns& columns, const InventoryRun& run) {
+    static const NuclideTable builtIn;
     const std::string isotope(trimmed(field(record, columns.isotope)));
     const std::string halfLife(trimmed(field(record, columns.halfLife)));
-    if (!isotope.empty() && !halfLife.empty()) return {0, "both isotope and half_life_days are given"};
-    if (isotope.empty() && halfLife.empty()) return {0, "isotope or half_life_days is missing"};
-    Reading reading = isotope.empty() ? readNumberText(halfLife) : readIsotopeText(isotope);
-    if (!reading.problem.empty()) reading.problem.insert(0, isotope.empty() ? "half_life_days: " : "isotope: ");
-    return reading;
+    if (isotope.empty() && halfLife.empty()) return {0, Law::Exact, "isotope or half_life_days is missing"};
+    if (halfLife.empty()) {
+        IsotopeReading reading = readIsotopeText(run.table ? *run.table : builtIn, isotope);
+        if (!reading.problem.empty()) reading.problem.insert(0, "isotope: ");
+        return reading;
+    }
+    const Reading reading = readHalfLifeText(halfLife, run.law.value_or(Law::Exact));
+    if (!reading.problem.empty()) return {0, Law::Exact, "half_life_days: " + reading.problem};
+    return {reading.value, Law::Exact, {}};
 }
 
 // The row's calculation into `result`; "" or what is wrong with the row.
 std::string calculateRow(const CsvRecord& record, const Columns& columns, std::size_t width, const InventoryRun& run,
-                         const Today& now, DecayRecord& result) {
+                         const Today& now, Decay& result, CalcDate& on) {
     if (!record.problem.empty()) return record.problem;
     if (record.fields.size() != width)
         return std::to_string(record.fields.size()) + " fields where the header has " + std::to_string(width);
-    const Reading halfLife = rowHalfLife(record, columns);
+    const IsotopeReading halfLife = rowHalfLife(record, columns, run);
     if (!halfLife.problem.empty()) return halfLife.problem;
+    const Law law = run.law.value_or(halfLife.law);
     const std::string& activityText = field(record, columns.activity);
     if (trimmed(activityText).empty()) return "activity is missing";
-    const Reading activity = readActivityText(activityText);
+    const Reading activity = readLawActivity(activityText, law);
     if (!activity.problem.empty()) return "activity: " + activity.problem;
-    const std::string& unit = field(record, columns.unit);
+    const std::string& unitField = field(record, columns.unit);
+    const std::string& unit = trimmed(unitField).empty() ? columns.headerUnit : unitField;
     if (unit.size() > MaxUnitLength) return "unit: longer than " + std::to_string(MaxUnitLength) + " characters";
     const std::string_view dateText = trimmed(field(record, columns.referenceDate));
     if (dateText.empty()) return "reference_date is missing";
     const std::optional<CalcDate> reference = readDate(dateText);
-    if (!reference) return "reference_date: " + echoed(dateText) + " is no date (MMDDYY or YYYY-MM-DD)";
-    const CalcDate on = run.on ? *run.on : reference->form == DateForm::Typed ? now.typed : now.iso;
+    if (!reference) return "reference_date: " + echoed(dateText) + " is no date (" + DateForms + ")";
+    on = run.on ? *run.on : reference->form == DateForm::Typed ? now.typed : now.iso;
     if (on.form != reference->form)
-        return "reference_date: " + echoed(dateText) + " is not of the form of the date to decay to";
+        return "reference_date: " + echoed(dateText) +
+               (reference->form == DateForm::Typed ? " is MMDDYY (the screens' calendar) and the date to decay to "
+                                                     "Gregorian: the one is not counted against the other"
+                                                   : " is Gregorian and the date to decay to MMDDYY (the screens' "
+                                                     "calendar): the one is not counted against the other");
+    const auto single = [law](double value) { return law == Law::Screens ? static_cast<float>(value) : value; };
     std::string problem;
-    const std::optional<DecayRecord> calculated = calculateDecay({.halfLifeDays = halfLife.value,
-                                                                  .decayDays = daysFromTo(*reference, on),
-                                                                  .startingActivity = activity.value,
-                                                                  .unitsText = unit},
-                                                                 problem);
+    const std::optional<Decay> calculated = calculate({.law = law,
+                                                       .halfLifeDays = single(halfLife.halfLifeDays),
+                                                       .decayDays = daysFromTo(*reference, on),
+                                                       .activity = single(activity.value),
+                                                       .unit = unit,
+                                                       .toUnit = run.toUnit},
+                                                      problem);
     if (calculated) result = *calculated;
     return problem;
 }
 
-// calc's own columns, after the input's.
-const std::array<std::string, 4> OwnColumns{ResultColumns[0], ResultColumns[1], ResultColumns[2], "error"};
+// calc's own columns, after the input's: the date decayed to, the results
+// and the conversion's, then the error.
+std::vector<std::string> ownColumns(const InventoryRun& run) {
+    std::vector<std::string> columns{"decayed_to"};
+    columns.insert(columns.end(), ResultColumns.begin(), ResultColumns.end());
+    if (!run.toUnit.empty()) columns.insert(columns.end(), ConversionColumns.begin(), ConversionColumns.end());
+    columns.push_back("error");
+    return columns;
+}
 
 // The output's names of the input's columns: each as it is, unless calc's
 // own columns or an earlier column have it; then the first of NAME_2,
 // NAME_3, ... that is free.
-std::vector<std::string> uniqueNames(const std::vector<std::string>& header) {
-    std::unordered_set<std::string> taken(OwnColumns.begin(), OwnColumns.end());
+std::vector<std::string> uniqueNames(const std::vector<std::string>& header, const std::vector<std::string>& own) {
+    std::unordered_set<std::string> taken(own.begin(), own.end());
     std::unordered_map<std::string, int> nextSuffix;  // so that many alike are named in linear time
     std::vector<std::string> names;
     names.reserve(header.size());
@@ -136,60 +186,69 @@ std::vector<std::string> uniqueNames(const std::vector<std::string>& header) {
 // The writing of the output rows, in either format.
 struct RowWriter {
     const InventoryRun& run;
+    const Columns& columns;
+    std::vector<std::string> own;    // calc's columns
     std::vector<std::string> names;  // of the input's columns
     std::ostream& out;
     JsonArrayWriter json{out};
-    std::vector<std::string> jsonKeys{};  // each name as a JSON key, with its colon
-    std::vector<std::string> fields{};    // kept from row to row
+    std::vector<std::string> fields{};  // kept from row to row
     std::string line{};
 };
 
 void writeHeader(RowWriter& writer) {
-    if (writer.run.format == OutputFormat::Json) {
-        for (const std::string& name : writer.names) writer.jsonKeys.push_back(jsonText(name) + ':');
-        for (const std::string& name : OwnColumns) writer.jsonKeys.push_back(jsonText(name) + ':');
-        return;
-    }
+    if (writer.run.format == OutputFormat::Json) return;
     writer.fields = writer.names;
-    writer.fields.insert(writer.fields.end(), OwnColumns.begin(), OwnColumns.end());
+    writer.fields.insert(writer.fields.end(), writer.own.begin(), writer.own.end());
     writer.line.clear();
     appendCsvRecord(writer.line, writer.fields);
     writer.out << writer.line;
 }
 
-// A row's object, written key by key: a JSON library's object would look up
-// each key among those before it.
-void writeJsonRow(RowWriter& writer, const DecayRecord* result, const std::string& problem) {
-    const auto number = [result](auto value) { return result ? Json(textValue(value)) : Json(); };
-    const std::array<Json, 4> own{number(exactNumber(result ? result->decayDays : 0)),
-                                  number(screenNumber(result ? result->remainingActivity : 0)),
-                                  number(exactNumber(result ? result->remainingActivity : 0)),
-                                  result ? Json() : Json(problem)};
+// The JSON value of an input field: the number calc read from it, or its text.
+std::string jsonField(const RowWriter& writer, std::size_t index, const Decay* result) {
+    const std::string& text = writer.fields[index];
+    if (result && index == writer.columns.activity) return lawNumber(result->activity, result->law);
+    if (result && index == writer.columns.halfLife && readHalfLife(text).bare)
+        return lawNumber(result->halfLifeDays, result->law);
+    return jsonText(text);
+}
+
+// A row's object, written member by member: a JSON library's object would
+// look up each key among those before it.
+void writeJsonRow(RowWriter& writer, const Decay* result, const std::string& decayedTo, const std::string& problem) {
     std::string& line = writer.line;
     line = '{';
-    for (std::size_t index = 0; index < writer.jsonKeys.size(); ++index) {
-        if (index > 0) line += ',';
-        line += writer.jsonKeys[index];
-        line += jsonText(index < writer.fields.size() ? Json(writer.fields[index]) : own[index - writer.fields.size()]);
+    for (std::size_t index = 0; index < writer.fields.size(); ++index)
+        appendJsonMember(line, writer.names[index], jsonField(writer, index, result));
+    appendJsonMember(line, "decayed_to", result ? jsonText(decayedTo) : "null");
+    if (result) {
+        appendResultMembers(line, *result, !writer.run.toUnit.empty());
+    } else {
+        for (std::size_t index = 1; index + 1 < writer.own.size(); ++index)
+            appendJsonMember(line, writer.own[index], "null");
     }
+    appendJsonMember(line, "error", result ? "null" : jsonText(problem));
     line += '}';
     writeJsonElement(writer.json, line);
 }
 
 // The input fields, as many as the header has columns, then the results or
 // the problem.
-void writeRow(RowWriter& writer, const CsvRecord& record, const DecayRecord* result, const std::string& problem) {
+void writeRow(RowWriter& writer, const CsvRecord& record, const Decay* result, const std::string& decayedTo,
+              const std::string& problem) {
     const std::size_t width = writer.names.size();
     writer.fields.resize(width);
     for (std::size_t index = 0; index < width; ++index) writer.fields[index] = field(record, index);
     if (writer.run.format == OutputFormat::Json) {
-        writeJsonRow(writer, result, problem);
+        writeJsonRow(writer, result, decayedTo, problem);
         return;
     }
     if (result) {
-        appendResultFields(writer.fields, *result);
+        writer.fields.push_back(decayedTo);
+        const std::vector<std::string> results = resultFields(*result, !writer.run.toUnit.empty());
+        writer.fields.insert(writer.fields.end(), results.begin(), results.end());
     } else {
-        writer.fields.insert(writer.fields.end(), ResultColumns.size(), std::string());
+        writer.fields.insert(writer.fields.end(), writer.own.size() - 1, std::string());
     }
     writer.fields.push_back(problem);
     writer.line.clear();
@@ -223,16 +282,18 @@ int decayInventory(CsvSource in, const InventoryRun& run, std::ostream& out, std
         return 1;
     }
     const Today now;
-    RowWriter writer{run, uniqueNames(header.fields), out};
+    const std::vector<std::string> own = ownColumns(run);
+    RowWriter writer{run, columns, own, uniqueNames(header.fields, own), out};
     writeHeader(writer);
     int status = 0;
     CsvRecord record;
-    DecayRecord result;
+    Decay result;
+    CalcDate on;
     // Rows stop at the first failed write: the caller names it.
     while (out && readCsvRecord(reader, record)) {
         if (isBlankLine(record)) continue;
-        problem = calculateRow(record, columns, header.fields.size(), run, now, result);
-        writeRow(writer, record, problem.empty() ? &result : nullptr, problem);
+        problem = calculateRow(record, columns, header.fields.size(), run, now, result, on);
+        writeRow(writer, record, problem.empty() ? &result : nullptr, problem.empty() ? dateText(on) : "", problem);
         if (!problem.empty()) {
             errors << where << " line " << record.line << ": " << problem << '\n';
             status = 1;

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
+#include <type_traits>
 
 #include "calc/csv.h"
 #include "core/numbertext.h"
@@ -19,46 +21,96 @@ std::string lineText(const std::vector<PrintEntry>& entries) {
     return text;
 }
 
+// The shortest decimal that reads back to the value. From 2^24 (single) or
+// 2^53 (double) on, where integers are no longer all held, in scientific
+// form: 350487904256 is only as close as 3.504879e+11.
+template <typename Number>
+std::string shortestText(Number value) {
+    constexpr Number Exact = std::is_same_v<Number, float> ? 16777216.0f : 9007199254740992.0;
+    char text[32];
+    const auto written = std::abs(value) >= Exact
+                             ? std::to_chars(text, text + sizeof text, value, std::chars_format::scientific)
+                             : std::to_chars(text, text + sizeof text, value);
+    return std::string(text, written.ptr);
+}
+
+// A number of a text line: the screens' number text, or the exact law's
+// shortest decimal with the blanks the screens' text has around it.
+PrintItem lineNumber(double value, Law law) {
+    if (law == Law::Screens) return static_cast<float>(value);
+    return (value < 0 ? "" : " ") + lawNumber(value, law) + " ";
+}
+
+// The result screen's three lines, in the screens' text under their law.
+std::array<std::string, 3> resultText(const Decay& result) {
+    if (result.law == Law::Screens) {
+        const auto lines = resultLines(screensRecord(result));
+        return {lineText(lines[0]), lineText(lines[1]), lineText(lines[2])};
+    }
+    using enum PrintSeparator;
+    const Law law = result.law;
+    return {
+        lineText({{"Half-life", Adjacent},
+                  {lineNumber(result.halfLifeDays, law), Adjacent},
+                  {"   Original", Adjacent},
+                  {lineNumber(result.activity, law), Adjacent},
+                  {result.unit, Adjacent},
+                  {"   Decay time", Adjacent},
+                  {lineNumber(result.decayDays, law), Adjacent},
+                  {"days", EndOfLine}}),
+        lineText(
+            {{"Starting activity", Adjacent}, {lineNumber(result.activity, law), Adjacent}, {result.unit, EndOfLine}}),
+        lineText({{"Activity remaining", Adjacent},
+                  {lineNumber(result.remaining, law), Adjacent},
+                  {result.unit, EndOfLine}})};
+}
+
+// The lines after the result: the conversion, then the law.
+void writeLawLines(std::ostream& out, const Decay& result) {
+    if (!result.toUnit.empty())
+        out << "Converted " << lawNumber(result.converted, result.law) << " " << result.toUnit << '\n';
+    out << "Law " << lawName(result.law) << '\n';
+}
+
 // A table row in the result screen's words.
-std::string rowLine(const DecayRecord& row) {
+std::string rowLine(const Decay& row) {
     using enum PrintSeparator;
     return lineText({{"Decay time", Adjacent},
-                     {row.decayDays, Adjacent},
+                     {lineNumber(row.decayDays, row.law), Adjacent},
                      {"days   Activity remaining", Adjacent},
-                     {row.remainingActivity, Adjacent},
-                     {row.unitsText, EndOfLine}});
+                     {lineNumber(row.remaining, row.law), Adjacent},
+                     {row.unit, EndOfLine}});
 }
 
-const std::vector<std::string>& csvHeader() {
-    static const std::vector<std::string> header = [] {
-        std::vector<std::string> columns{"half_life_days", "activity", "unit"};
-        columns.insert(columns.end(), ResultColumns.begin(), ResultColumns.end());
-        return columns;
-    }();
-    return header;
+std::vector<std::string> csvHeader(bool converted) {
+    std::vector<std::string> columns{"half_life_days", "activity", "unit"};
+    columns.insert(columns.end(), ResultColumns.begin(), ResultColumns.end());
+    if (converted) columns.insert(columns.end(), ConversionColumns.begin(), ConversionColumns.end());
+    return columns;
 }
 
-std::string csvRecord(const DecayRecord& result) {
-    std::vector<std::string> fields{screenNumber(result.halfLifeDays), screenNumber(result.startingActivity),
-                                    result.unitsText};
-    appendResultFields(fields, result);
+std::string csvRecord(const Decay& result) {
+    std::vector<std::string> fields{lawNumber(result.halfLifeDays, result.law), lawNumber(result.activity, result.law),
+                                    result.unit};
+    const std::vector<std::string> results = resultFields(result, !result.toUnit.empty());
+    fields.insert(fields.end(), results.begin(), results.end());
     std::string record;
     appendCsvRecord(record, fields);
     return record;
 }
 
-Json jsonObject(const DecayRecord& result) {
-    return Json{{"half_life_days", textValue(exactNumber(result.halfLifeDays))},
-                {"activity", textValue(exactNumber(result.startingActivity))},
-                {"unit", result.unitsText},
-                {ResultColumns[0], textValue(exactNumber(result.decayDays))},
-                {ResultColumns[1], textValue(screenNumber(result.remainingActivity))},
-                {ResultColumns[2], textValue(exactNumber(result.remainingActivity))}};
+std::string jsonObject(const Decay& result) {
+    std::string object = "{";
+    appendJsonMember(object, "half_life_days", lawNumber(result.halfLifeDays, result.law));
+    appendJsonMember(object, "activity", lawNumber(result.activity, result.law));
+    appendJsonMember(object, "unit", jsonText(result.unit));
+    appendResultMembers(object, result, !result.toUnit.empty());
+    return object + "}";
 }
 
-void writeCsvHeader(std::ostream& out) {
+void writeCsvHeader(std::ostream& out, const Decay& result) {
     std::string header;
-    appendCsvRecord(header, csvHeader());
+    appendCsvRecord(header, csvHeader(!result.toUnit.empty()));
     out << header;
 }
 
@@ -66,53 +118,70 @@ void writeCsvHeader(std::ostream& out) {
 
 std::string jsonText(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-std::string exactNumber(float value) {
-    char text[32];
-    const auto written = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, written.ptr);
+std::string exactNumber(float value) { return shortestText(value); }
+
+std::string lawNumber(double value, Law law) {
+    return law == Law::Screens ? shortestText(static_cast<float>(value)) : shortestText(value);
 }
 
-double textValue(const std::string& numberText) {
-    double value = 0;
-    std::from_chars(numberText.data(), numberText.data() + numberText.size(), value);
-    return value;
+std::vector<std::string> resultFields(const Decay& result, bool converted) {
+    std::vector<std::string> fields{
+        lawNumber(result.decayDays, result.law), lawNumber(result.remaining, result.law),
+        result.law == Law::Screens ? screenNumber(static_cast<float>(result.remaining)) : std::string(),
+        lawName(result.law)};
+    if (converted) fields.insert(fields.end(), {lawNumber(result.converted, result.law), result.toUnit});
+    return fields;
 }
 
-void appendResultFields(std::vector<std::string>& fields, const DecayRecord& result) {
-    fields.push_back(screenNumber(result.decayDays));
-    fields.push_back(screenNumber(result.remainingActivity));
-    fields.push_back(exactNumber(result.remainingActivity));
+void appendJsonMember(std::string& object, std::string_view key, std::string_view value) {
+    if (object.size() > 1) object += ',';
+    object += jsonText(key);
+    object += ':';
+    object += value;
 }
 
-void writeResult(std::ostream& out, OutputFormat format, const DecayRecord& result) {
+void appendResultMembers(std::string& object, const Decay& result, bool converted) {
+    const std::vector<std::string> fields = resultFields(result, converted);
+    appendJsonMember(object, ResultColumns[0], fields[0]);
+    appendJsonMember(object, ResultColumns[1], fields[1]);
+    appendJsonMember(object, ResultColumns[2], result.law == Law::Screens ? jsonText(fields[2]) : "null");
+    appendJsonMember(object, ResultColumns[3], jsonText(fields[3]));
+    if (!converted) return;
+    appendJsonMember(object, ConversionColumns[0], fields[4]);
+    appendJsonMember(object, ConversionColumns[1], jsonText(fields[5]));
+}
+
+void writeResult(std::ostream& out, OutputFormat format, const Decay& result) {
     switch (format) {
     case OutputFormat::Text:
-        for (const auto& line : resultLines(result)) out << lineText(line) << '\n';
+        for (const std::string& line : resultText(result)) out << line << '\n';
+        writeLawLines(out, result);
         break;
     case OutputFormat::Csv:
-        writeCsvHeader(out);
+        writeCsvHeader(out, result);
         out << csvRecord(result);
         break;
-    case OutputFormat::Json: out << jsonText(jsonObject(result)) << '\n'; break;
+    case OutputFormat::Json: out << jsonObject(result) << '\n'; break;
     }
 }
 
-void writeTable(std::ostream& out, OutputFormat format, const std::vector<DecayRecord>& rows) {
+void writeTable(std::ostream& out, OutputFormat format, const std::vector<Decay>& rows) {
     switch (format) {
     case OutputFormat::Text: {
         // The calculation's first two lines, then a line a row.
-        const auto lines = resultLines(rows.back());
-        out << lineText(lines[0]) << '\n' << lineText(lines[1]) << '\n';
-        for (const DecayRecord& row : rows) out << rowLine(row) << '\n';
+        const auto lines = resultText(rows.back());
+        out << lines[0] << '\n' << lines[1] << '\n';
+        for (const Decay& row : rows) out << rowLine(row) << '\n';
+        writeLawLines(out, rows.back());
         break;
     }
     case OutputFormat::Csv:
-        writeCsvHeader(out);
-        for (const DecayRecord& row : rows) out << csvRecord(row);
+        writeCsvHeader(out, rows.back());
+        for (const Decay& row : rows) out << csvRecord(row);
         break;
     case OutputFormat::Json: {
         JsonArrayWriter writer{out};
-        for (const DecayRecord& row : rows) writeJsonElement(writer, jsonText(jsonObject(row)));
+        for (const Decay& row : rows) writeJsonElement(writer, jsonObject(row));
         closeJsonArray(writer);
         break;
     }

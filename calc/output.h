@@ -1,7 +1,8 @@
 #pragma once
 // What nuclivo calc writes of its results: the result screen's lines, CSV
-// records and JSON objects, every number from the single value the screen
-// shows.
+// records and JSON objects. Every number is the shortest decimal that reads
+// back to the value (single under the screens' law, double under the exact
+// one); the screens' number text has a column of its own.
 #include <array>
 #include <ostream>
 #include <streambuf>
@@ -9,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/decayrecord.h"
+#include "calc/calculation.h"
 
 #include <nlohmann/json.hpp>
 
@@ -18,13 +19,17 @@ enum class OutputFormat { Text, Csv, Json };
 // The shortest decimal that reads back to the same single value:
 // "50.00345", "1e+20".
 std::string exactNumber(float value);
-// The value of a number text as a double; a JSON writer writes it with the
-// text's own digits when they are at most 15.
-double textValue(const std::string& numberText);
+// The shortest decimal of a value under a law: of its single value under the
+// screens' law, of the double under the exact one. A JSON number as well.
+std::string lawNumber(double value, Law law);
 
-// The result columns that follow a calculation's inputs.
-constexpr std::array<const char*, 3> ResultColumns{"decay_days", "remaining", "remaining_exact"};
-void appendResultFields(std::vector<std::string>& fields, const DecayRecord& result);
+// The result columns that follow a calculation's inputs; with a conversion,
+// ConversionColumns after them.
+constexpr std::array<const char*, 4> ResultColumns{"decay_days", "remaining", "remaining_text", "law"};
+constexpr std::array<const char*, 2> ConversionColumns{"converted", "converted_unit"};
+// The fields of those columns: remaining_text is the screens' number text,
+// "" under the exact law.
+std::vector<std::string> resultFields(const Decay& result, bool converted);
 
 // A JSON array written an element at a time, each on a line of its own.
 struct JsonArrayWriter {
@@ -36,6 +41,11 @@ using Json = nlohmann::ordered_json;
 // in another code) become U+FFFD.
 std::string jsonText(const Json& json);
 void writeJsonElement(JsonArrayWriter& writer, std::string_view element);
+// Appends `"key":value` to an object's text, a comma before all but the first.
+void appendJsonMember(std::string& object, std::string_view key, std::string_view value);
+// The JSON members of the result columns, as resultFields: numbers as
+// numbers, remaining_text null under the exact law.
+void appendResultMembers(std::string& object, const Decay& result, bool converted);
 void closeJsonArray(JsonArrayWriter& writer);
 
 // The bytes of a stream written to a file descriptor by write(2). The first
@@ -65,5 +75,5 @@ private:
 // One calculation, or a table of them toward the last row's period: the
 // result screen's lines, a CSV header and records, or JSON (an array for a
 // table).
-void writeResult(std::ostream& out, OutputFormat format, const DecayRecord& result);
-void writeTable(std::ostream& out, OutputFormat format, const std::vector<DecayRecord>& rows);
+void writeResult(std::ostream& out, OutputFormat format, const Decay& result);
+void writeTable(std::ostream& out, OutputFormat format, const std::vector<Decay>& rows);

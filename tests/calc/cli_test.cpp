@@ -15,7 +15,8 @@
 namespace {
 
 using Args = std::vector<std::string>;
-const std::string UsageLine = "Usage: nuclivo calc (--isotope KEY | --half-life DAYS) --activity A [--unit TEXT]\n";
+const std::string UsageLine = "Usage: nuclivo calc (--isotope NAME | --half-life T) --activity A [--unit TEXT]\n";
+const std::string TryHelp = "Try 'nuclivo calc --help' for more information.\n";
 
 CalcRun calc(const Args& arguments) {
     static const TempDirectory dir;
@@ -32,13 +33,12 @@ void PrintTo(const UsageCase& c, std::ostream* out) { *out << c.name; }
 
 class CalcUsage : public ::testing::TestWithParam<UsageCase> {};
 
-TEST_P(CalcUsage, IsRefusedWithTheUsage) {
+TEST_P(CalcUsage, IsRefusedInALineAndPointsToTheHelp) {
     const UsageCase& c = GetParam();
     const CalcRun run = calc(c.arguments);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.output, "");
-    EXPECT_EQ(run.errors.substr(0, run.errors.find('\n') + 1), "nuclivo calc: " + c.message + "\n");
-    EXPECT_NE(run.errors.find(UsageLine), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors, "nuclivo calc: " + c.message + "\n" + TryHelp);
 }
 
 const Args P{"--isotope", "p", "--activity", "100"};
@@ -56,9 +56,23 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"BothHalfLives",
                   {"--isotope", "p", "--half-life", "3", "--activity", "1", "--days", "1"},
                   "--isotope excludes --half-life"},
-        UsageCase{"UnknownIsotope",
-                  {"--isotope", "32P", "--activity", "1", "--days", "1"},
-                  "--isotope: '32P' is no isotope: H, P, S, C, I or 3-H, 32-P, 35-S, 51-Cr, 125-I"},
+        UsageCase{
+            "UnknownIsotope",
+            {"--isotope", "Q", "--activity", "1", "--days", "1"},
+            "--isotope: 'Q' is no isotope: H, P, S, C, I or a nuclide of the table (nuclivo calc --list-nuclides)"},
+        UsageCase{"NuclideNotInTheTable",
+                  {"--isotope", "U-238", "--activity", "1", "--days", "1"},
+                  "--isotope: 'U-238' is no isotope: H, P, S, C, I or a nuclide of the table (nuclivo calc "
+                  "--list-nuclides)"},
+        UsageCase{"HalfLifeUnknownUnit",
+                  {"--half-life", "8.02w", "--activity", "1", "--days", "1"},
+                  "--half-life: '8.02w': the unit is none of s, min, h, d, y"},
+        UsageCase{"UnknownLaw", with(P, {"--days", "1", "--law", "fast"}), "--law: fast not in {exact,screens}"},
+        UsageCase{"ToUnitOfAFreeTextUnit", with(P, {"--days", "1", "--unit", "vials", "--to-unit", "MBq"}),
+                  "--to-unit: 'vials' is no activity unit calc knows"},
+        UsageCase{"ToUnitUnknown", with(P, {"--days", "1", "--unit", "mCi", "--to-unit", "furlongs"}),
+                  "--to-unit: 'furlongs' is no activity unit calc knows"},
+        UsageCase{"EmptyValueTakesNoNextArgument", with(P, {"--days=", "--unit", "mCi"}), "--days: the value is empty"},
         UsageCase{"HalfLifeRedo",
                   {"--half-life", "14,3", "--activity", "1", "--days", "1"},
                   "--half-life: '14,3' is not a number"},
@@ -81,9 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "--unit: longer than 255 characters"},
         UsageCase{"DaysAndDates", with(P, {"--days", "1", "--from", "010190", "--to", "010191"}),
                   "--days excludes --from"},
-        UsageCase{"FromAlone", with(P, {"--from", "010190"}), "--from requires --to"},
+        UsageCase{"ToAlone", with(P, {"--to", "010190"}), "--to requires --from"},
         UsageCase{"NotADate", with(P, {"--from", "2023-02-29", "--to", "2023-03-01"}),
-                  "--from: '2023-02-29' is no date (MMDDYY or YYYY-MM-DD)"},
+                  "--from: '2023-02-29' is no date (MMDDYY, YYYY-MM-DD or MM/DD/YYYY)"},
         UsageCase{"MixedDateForms", with(P, {"--from", "022824", "--to", "2024-03-01"}),
                   "--from and --to are of two date forms, which count differently: use one"},
         UsageCase{"UnknownFormat", with(P, {"--days", "1", "--format", "xml"}), "--format: xml not in {text,csv,json}"},
@@ -94,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "--activity excludes --inventory"},
         UsageCase{"OnAlone", with(P, {"--days", "1", "--on", "2024-01-01"}), "--on requires --inventory"},
         UsageCase{"NotSixDigits", with(P, {"--from", "abcdef", "--to", "010124"}),
-                  "--from: 'abcdef' is no date (MMDDYY or YYYY-MM-DD)"},
+                  "--from: 'abcdef' is no date (MMDDYY, YYYY-MM-DD or MM/DD/YYYY)"},
         UsageCase{"EmptyDays", with(P, {"--days", ""}), "--days: the value is empty"},
         UsageCase{"EmptyInventory", {"--inventory", ""}, "--inventory: the value is empty"},
         UsageCase{"EmptyPlot", with(P, {"--days", "1", "--plot", ""}), "--plot: the value is empty"},
@@ -109,7 +123,8 @@ TEST(CalcHelp, GivesItsOwnUsageAndTheProgramsHelpMentionsIt) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.errors, "");
     EXPECT_NE(help.output.find(UsageLine), std::string::npos) << help.output;
-    EXPECT_NE(help.output.find("nuclivo calc --inventory FILE.csv [--on DATE] [--format csv|json]"), std::string::npos);
+    EXPECT_NE(help.output.find("nuclivo calc --inventory FILE.csv|- [--on DATE]"), std::string::npos);
+    EXPECT_NE(help.output.find("nuclivo calc --list-nuclides"), std::string::npos);
     EXPECT_NE(help.output.find("--every STEP"), std::string::npos);
     const TempDirectory dir;
     const RunResult program = runNuclivo(dir.path, "", {"--help"});
@@ -124,22 +139,95 @@ TEST(CalcOutput, TextCsvAndJsonOfOneCalculation) {
     EXPECT_EQ(text.output,
               "Half-life 14.3    Original 100 mCi, \"dry\"   Decay time 14.3 days\n"
               "Starting activity 100 mCi, \"dry\"\n"
-              "Activity remaining 50.00345 mCi, \"dry\"\n");
+              "Activity remaining 50.00345 mCi, \"dry\"\n"
+              "Law screens\n");
     EXPECT_EQ(calc(with(arguments, {"--format", "csv"})).output,
-              "half_life_days,activity,unit,decay_days,remaining,remaining_exact\r\n"
-              "14.3,100,\"mCi, \"\"dry\"\"\",14.3,50.00345,50.00345\r\n");
-    const auto json = nlohmann::json::parse(calc(with(arguments, {"--format", "json"})).output);
-    EXPECT_EQ(json, nlohmann::json::parse(R"({"half_life_days": 14.3, "activity": 100, "unit": "mCi, \"dry\"",
-                                              "decay_days": 14.3, "remaining": 50.00345, "remaining_exact": 50.00345})"));
-    EXPECT_EQ(json["decay_days"].get<float>(), 14.3f);
+              "half_life_days,activity,unit,decay_days,remaining,remaining_text,law\r\n"
+              "14.3,100,\"mCi, \"\"dry\"\"\",14.3,50.00345,50.00345,screens\r\n");
+    EXPECT_EQ(calc(with(arguments, {"--format", "json"})).output,
+              R"({"half_life_days":14.3,"activity":100,"unit":"mCi, \"dry\"","decay_days":14.3,"remaining":50.00345,)"
+              R"("remaining_text":"50.00345","law":"screens"})"
+              "\n");
 }
 
-TEST(CalcOutput, ExactRemainingIsTheShortestTextOfTheSingleValue) {
+TEST(CalcOutput, NumbersAreTheShortestTextOfTheValueAndTheScreensTextApart) {
     // 1E+23 shows seven digits; the single value needs eight to be told apart.
     const CalcRun run = calc({"--isotope", "p", "--activity", "100", "--days=-1000", "--format", "csv"});
     EXPECT_EQ(csvRecords(run.output)[1],
-              (std::vector<std::string>{"14.3", "100", "", "-1000", "1.119311E+23", "1.1193108e+23"}));
+              (std::vector<std::string>{"14.3", "100", "", "-1000", "1.1193108e+23", "1.119311E+23", "screens"}));
+    // A single value widened to double has 17 digits, and one of 2^24 or more every integer digit.
+    const auto json = calc({"--isotope", "c", "--activity", ".117694", "--days", "0", "--format", "json"}).output;
+    EXPECT_NE(json.find(R"("activity":0.117694,)"), std::string::npos) << json;
+    const auto large = calc({"--isotope", "p", "--activity", "350487904256", "--days", "0", "--format", "json"}).output;
+    EXPECT_NE(large.find(R"("activity":3.504879e+11,)"), std::string::npos) << large;
+    const auto exact = calc({"--isotope", "I-131", "--activity", "250", "--days", "0", "--format", "json"}).output;
+    EXPECT_NE(exact.find(R"("activity":250,"unit":"","decay_days":0,"remaining":250,"remaining_text":null)"),
+              std::string::npos)
+        << exact;
 }
+
+// A nuclide's name in the spellings labs write, and the law each calls for.
+struct LawCase {
+    const char* name;
+    Args arguments;
+    std::string json;  // the output's object
+};
+
+void PrintTo(const LawCase& c, std::ostream* out) { *out << c.name; }
+
+class CalcLaw : public ::testing::TestWithParam<LawCase> {};
+
+TEST_P(CalcLaw, GivesTheLawsValueAndNamesTheLaw) {
+    const CalcRun run = calc(with(GetParam().arguments, {"--format", "json"}));
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.output, GetParam().json + "\n");
+}
+
+const std::string HalfOf10 =
+    R"({"half_life_days":14.268,"activity":10,"unit":"mCi","decay_days":14.268,"remaining":5,"remaining_text":null,)"
+    R"("law":"exact"})";
+const Args TenMci{"--activity", "10", "--unit", "mCi", "--days", "14.268"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, CalcLaw,
+    ::testing::Values(
+        LawCase{"TableName", with({"--isotope", "P-32"}, TenMci), HalfOf10},
+        LawCase{"Glued", with({"--isotope", "P32"}, TenMci), HalfOf10},
+        LawCase{"MassFirst", with({"--isotope", "32P"}, TenMci), HalfOf10},
+        LawCase{"MassFirstHyphen", with({"--isotope", "32-P"}, TenMci), HalfOf10},
+        LawCase{"LowerCase", with({"--isotope", "p-32"}, TenMci), HalfOf10},
+        LawCase{"ElementName", with({"--isotope", "Phosphorus-32"}, TenMci), HalfOf10},
+        LawCase{"ElementNameAndBlank", with({"--isotope", "phosphorus 32"}, TenMci), HalfOf10},
+        LawCase{"TypedHalfLife", with({"--half-life", "14.268d"}, TenMci), HalfOf10},
+        LawCase{"TypedHalfLifeInHours", with({"--half-life", "342.432h"}, TenMci), HalfOf10},
+        LawCase{"ScreensKey",
+                {"--isotope", "P", "--activity", "10", "--unit", "mCi", "--days", "14.3"},
+                R"({"half_life_days":14.3,"activity":10,"unit":"mCi","decay_days":14.3,"remaining":5.000345,)"
+                R"("remaining_text":"5.000345","law":"screens"})"},
+        LawCase{"ScreensKeyByTheExactLaw",
+                {"--isotope", "P", "--activity", "10", "--days", "14.3", "--law", "exact"},
+                R"({"half_life_days":14.3,"activity":10,"unit":"","decay_days":14.3,"remaining":5,)"
+                R"("remaining_text":null,"law":"exact"})"},
+        LawCase{"NuclideByTheScreensLaw", with({"--isotope", "P-32", "--law=screens"}, TenMci),
+                R"({"half_life_days":14.268,"activity":10,"unit":"mCi","decay_days":14.268,"remaining":5.000345,)"
+                R"("remaining_text":"5.000345","law":"screens"})"},
+        LawCase{"Metastable",
+                {"--isotope", "99mTc", "--activity", "1", "--days", ".25028", "--law", "exact"},
+                R"({"half_life_days":0.25027916666666666,"activity":1,"unit":"","decay_days":0.25028,)"
+                R"("remaining":0.49999884604461564,"remaining_text":null,"law":"exact"})"},
+        LawCase{"DayZeroIsTheActivity",
+                {"--isotope", "I-125", "--activity", "250", "--unit", "uCi", "--days", "0", "--to-unit", "kBq"},
+                R"({"half_life_days":59.407,"activity":250,"unit":"uCi","decay_days":0,"remaining":250,)"
+                R"("remaining_text":null,"law":"exact","converted":9250,"converted_unit":"kBq"})"},
+        LawCase{"MillicurieToMegabecquerel",
+                {"--isotope", "Cr-51", "--activity", "1", "--unit", "mCi", "--days", "0", "--to-unit", "MBq"},
+                R"({"half_life_days":27.704,"activity":1,"unit":"mCi","decay_days":0,"remaining":1,)"
+                R"("remaining_text":null,"law":"exact","converted":37,"converted_unit":"MBq"})"},
+        LawCase{"DisintegrationsToBecquerel",
+                {"--half-life", "12.32y", "--activity", "600", "--unit", "DPM", "--days", "0", "--to-unit", "bq"},
+                R"({"half_life_days":4499.783904000001,"activity":600,"unit":"DPM","decay_days":0,"remaining":600,)"
+                R"("remaining_text":null,"law":"exact","converted":10,"converted_unit":"bq"})"}),
+    caseName);
 
 struct NoResultCase {
     const char* name;
@@ -192,9 +280,14 @@ TEST(CalcTable, RunsFromDayZeroByStepsAndEndsAtThePeriod) {
     EXPECT_EQ(rowDays(with(P, {"--days", "30", "--every", "7"})), (Days{"0", "7", "14", "21", "28", "30"}));
     EXPECT_EQ(rowDays(with(P, {"--days", "28", "--every", "7"})), (Days{"0", "7", "14", "21", "28"}));
     EXPECT_EQ(rowDays(with(P, {"--days=-10", "--every", "3"})), (Days{"0", "-3", "-6", "-9", "-10"}));
-    EXPECT_EQ(rowDays(with(P, {"--days", ".5", "--every", "7"})), (Days{"0", ".5"}));
+    EXPECT_EQ(rowDays(with(P, {"--days", ".5", "--every", "7"})), (Days{"0", "0.5"}));
+    // Each day the product rounded to single: 9 x .1 is not the single value of .9.
     EXPECT_EQ(rowDays(with(P, {"--days", "1", "--every", ".1"})),
-              (Days{"0", ".1", ".2", ".3", ".4", ".5", ".6", ".7", ".8", ".9", "1"}));
+              (Days{"0", "0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.90000004", "1"}));
+    // The exact law's days are doubles.
+    const CalcRun exact =
+        calc({"--isotope", "P-32", "--activity", "1", "--days", "1", "--every", ".1", "--format", "csv"});
+    EXPECT_EQ(csvRecords(exact.output)[10][3], "0.9");
 }
 
 TEST(CalcTable, TextAndJsonHaveALineAndAnObjectARow) {
@@ -205,13 +298,14 @@ TEST(CalcTable, TextAndJsonHaveALineAndAnObjectARow) {
               "Decay time 0 days   Activity remaining 100 mCi\n"
               "Decay time 7 days   Activity remaining 71.22907 mCi\n"
               "Decay time 14 days   Activity remaining 50.73582 mCi\n"
-              "Decay time 14.3 days   Activity remaining 50.00345 mCi\n");
+              "Decay time 14.3 days   Activity remaining 50.00345 mCi\n"
+              "Law screens\n");
     const auto json = nlohmann::json::parse(calc(with(table, {"--format", "json"})).output);
     ASSERT_EQ(json.size(), 4u);
-    EXPECT_EQ(json[0]["remaining"], 100);
-    EXPECT_EQ(json[0]["remaining_exact"].get<double>(), 100.00001) << "the law's value at day 0";
-    EXPECT_EQ(json[3]["decay_days"].get<float>(), 14.3f);
-    EXPECT_EQ(json[3]["remaining_exact"].get<double>(), 50.00345);
+    EXPECT_EQ(json[0]["remaining_text"], "100");
+    EXPECT_EQ(json[0]["remaining"].get<double>(), 100.00001) << "the law's value at day 0";
+    EXPECT_EQ(json[3]["decay_days"].get<double>(), 14.3);
+    EXPECT_EQ(json[3]["remaining"].get<double>(), 50.00345);
 }
 
 TEST(CalcTable, IsCheckedBeforeAnyCalculation) {

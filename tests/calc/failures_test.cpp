@@ -26,7 +26,8 @@ std::string stock(int rows) {
 const std::string Result =
     "Half-life 14.3    Original 100    Decay time 52 days\n"
     "Starting activity 100 \n"
-    "Activity remaining 8.043675 \n";  // the blank of the unit
+    "Activity remaining 8.043675 \n"  // the blank of the unit
+    "Law screens\n";
 
 struct OutputCase {
     const char* name;
@@ -117,7 +118,7 @@ TEST(InventoryMemory, StaysSmallForAHugeFieldAndAStrayQuote) {
     ASSERT_EQ(records.size(), 1003u) << "the header, the two errors and every row after them";
     EXPECT_EQ(records[2][3], "stray");
     EXPECT_EQ(records.back()[3], "row 1000");
-    EXPECT_EQ(records.back()[7], "");
+    EXPECT_EQ(records.back().back(), "") << "no error";
 }
 
 const std::string PlotCommand = "\"$NUCLIVO\" calc --isotope p --activity 100 --days 52 --plot ";

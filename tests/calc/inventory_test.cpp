@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -56,36 +57,42 @@ const std::string Stock =
     "A10,p,,-2,mCi,2024-01-01,\n"
     "A11,,0,2,mCi,2024-01-01,\n";
 
+const std::string UnknownQ =
+    "isotope: 'Q' is no isotope: H, P, S, C, I or a nuclide of the table (nuclivo calc --list-nuclides)";
+const std::string TypedAgainstIso =
+    "reference_date: '010124' is MMDDYY (the screens' calendar) and the date to decay to Gregorian: the one is not "
+    "counted against the other";
+
 TEST(Inventory, KeepsEveryRowInItsPlaceAndNamesWhatIsWrong) {
     const InventoryOutput result = decay(Stock, "2024-01-15");
     EXPECT_EQ(result.status, 1);
     const Records expected{
-        {"Tube", "ISOTOPE", "half_life_days", " Activity ", "Unit", "Reference_Date", "Note", "decay_days", "remaining",
-         "remaining_exact", "error"},
-        {"A1", "P", "", "100", "mCi", "2024-01-01", "fridge 2, shelf \"B\"", "14", "50.73582", "50.73582", ""},
-        {"A2", "", "8.02", "1E3", "uCi", "2023-12-25", "", "21", "162.8716", "162.87161", ""},
-        {"A3", "P", "", "", "mCi", "2024-01-01", "no activity", "", "", "", "activity is missing"},
-        {"A4", "P", "", "12abc", "mCi", "2024-01-01", "", "", "", "", "activity: '12abc' is not a number"},
-        {"A5", "Q", "", "5", "mCi", "2024-01-01", "", "", "", "",
-         "isotope: 'Q' is no isotope: H, P, S, C, I or 3-H, 32-P, 35-S, 51-Cr, 125-I"},
-        {"A6", "P", "", "5", "mCi", "010124", "", "", "", "",
-         "reference_date: '010124' is not of the form of the date to decay to"},
-        {"A7", "P", "", "100", "", "", "", "", "", "", "4 fields where the header has 7"},
-        {"A8", "s", "", "37", "MBq, corrected", "2024-01-08", "two\nlines", "7", "35.00211", "35.002106", ""},
-        {"A9", "P", "14.3", "1", "mCi", "2024-01-01", "", "", "", "", "both isotope and half_life_days are given"},
-        {"A10", "p", "", "-2", "mCi", "2024-01-01", "", "", "", "", "activity: '-2': an activity cannot be negative"},
-        {"A11", "", "0", "2", "mCi", "2024-01-01", "", "", "", "", "no result: the half-life is 0"}};
+        {"Tube", "ISOTOPE", "half_life_days", " Activity ", "Unit", "Reference_Date", "Note", "decayed_to",
+         "decay_days", "remaining", "remaining_text", "law", "error"},
+        {"A1", "P", "", "100", "mCi", "2024-01-01", "fridge 2, shelf \"B\"", "2024-01-15", "14", "50.73582", "50.73582",
+         "screens", ""},
+        {"A2", "", "8.02", "1E3", "uCi", "2023-12-25", "", "2024-01-15", "21", "162.84215620525228", "", "exact", ""},
+        {"A3", "P", "", "", "mCi", "2024-01-01", "no activity", "", "", "", "", "", "activity is missing"},
+        {"A4", "P", "", "12abc", "mCi", "2024-01-01", "", "", "", "", "", "", "activity: '12abc' is not a number"},
+        {"A5", "Q", "", "5", "mCi", "2024-01-01", "", "", "", "", "", "", UnknownQ},
+        {"A6", "P", "", "5", "mCi", "010124", "", "", "", "", "", "", TypedAgainstIso},
+        {"A7", "P", "", "100", "", "", "", "", "", "", "", "", "4 fields where the header has 7"},
+        {"A8", "s", "", "37", "MBq, corrected", "2024-01-08", "two\nlines", "2024-01-15", "7", "35.002106", "35.00211",
+         "screens", ""},
+        // Both: the half-life, by the exact law.
+        {"A9", "P", "14.3", "1", "mCi", "2024-01-01", "", "2024-01-15", "14", "0.5073238959613864", "", "exact", ""},
+        {"A10", "p", "", "-2", "mCi", "2024-01-01", "", "", "", "", "", "",
+         "activity: '-2': an activity cannot be negative"},
+        {"A11", "", "0", "2", "mCi", "2024-01-01", "", "", "", "", "", "", "no result: the half-life is 0"}};
     EXPECT_EQ(csvRecords(result.output), expected);
     EXPECT_EQ(result.errors,
               "nuclivo calc: stock.csv line 4: activity is missing\n"
               "nuclivo calc: stock.csv line 5: activity: '12abc' is not a number\n"
-              "nuclivo calc: stock.csv line 6: isotope: 'Q' is no isotope: H, P, S, C, I or 3-H, 32-P, 35-S, 51-Cr, "
-              "125-I\n"
-              "nuclivo calc: stock.csv line 7: reference_date: '010124' is not of the form of the date to decay to\n"
-              "nuclivo calc: stock.csv line 8: 4 fields where the header has 7\n"
-              "nuclivo calc: stock.csv line 12: both isotope and half_life_days are given\n"
-              "nuclivo calc: stock.csv line 13: activity: '-2': an activity cannot be negative\n"
-              "nuclivo calc: stock.csv line 14: no result: the half-life is 0\n");
+              "nuclivo calc: stock.csv line 6: " +
+                  UnknownQ + "\n" + "nuclivo calc: stock.csv line 7: " + TypedAgainstIso + "\n" +
+                  "nuclivo calc: stock.csv line 8: 4 fields where the header has 7\n"
+                  "nuclivo calc: stock.csv line 13: activity: '-2': an activity cannot be negative\n"
+                  "nuclivo calc: stock.csv line 14: no result: the half-life is 0\n");
 }
 
 TEST(Inventory, WritesRecordsEndedByCarriageReturnLineFeedQuotedWhereNeeded) {
@@ -94,8 +101,8 @@ TEST(Inventory, WritesRecordsEndedByCarriageReturnLineFeedQuotedWhereNeeded) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.errors, "");
     EXPECT_EQ(result.output,
-              "activity,isotope,reference_date,unit,decay_days,remaining,remaining_exact,error\r\n"
-              "5,I,2024-01-01,\"a \"\"b\"\"\",60,2.500173,2.5001729,\r\n");
+              "activity,isotope,reference_date,unit,decayed_to,decay_days,remaining,remaining_text,law,error\r\n"
+              "5,I,2024-01-01,\"a \"\"b\"\"\",2024-03-01,60,2.5001729,2.500173,screens,\r\n");
 }
 
 TEST(Inventory, DecaysEachRowToTodayInItsOwnDateForm) {
@@ -104,11 +111,13 @@ TEST(Inventory, DecaysEachRowToTodayInItsOwnDateForm) {
     const Records records = csvRecords(result.output);
     ASSERT_EQ(records.size(), 3u);
     const auto isoStart = readDate("2024-01-01"), typedStart = readDate("010124");
-    EXPECT_EQ(records[1][3], screenNumber(daysFromTo(*isoStart, today(DateForm::Iso))));
-    EXPECT_EQ(records[2][3], screenNumber(daysBetween(typedStart->typed, today(DateForm::Typed).typed)));
+    EXPECT_EQ(records[1][3], dateText(today(DateForm::Iso)));
+    EXPECT_EQ(records[2][3], dateText(today(DateForm::Typed)));
+    EXPECT_EQ(records[1][4], exactNumber(daysFromTo(*isoStart, today(DateForm::Iso))));
+    EXPECT_EQ(records[2][4], exactNumber(daysBetween(typedStart->typed, today(DateForm::Typed).typed)));
 }
 
-TEST(Inventory, WritesJsonObjectsWithTheColumnsAsTexts) {
+TEST(Inventory, WritesJsonObjectsWithTheColumnsAsTextsAndTheNumbersReadAsNumbers) {
     const InventoryOutput result =
         decay("Tube,isotope,activity,reference_date\nA1,P,100,2024-01-01\nA2,P,x,2024-01-01\n", "2024-01-15",
               OutputFormat::Json);
@@ -116,12 +125,15 @@ TEST(Inventory, WritesJsonObjectsWithTheColumnsAsTexts) {
     const auto json = nlohmann::json::parse(result.output);
     ASSERT_EQ(json.size(), 2u);
     EXPECT_EQ(json[0]["Tube"], "A1");
-    EXPECT_EQ(json[0]["activity"], "100");
+    EXPECT_EQ(json[0]["activity"], 100);
+    EXPECT_EQ(json[0]["decayed_to"], "2024-01-15");
     EXPECT_EQ(json[0]["decay_days"], 14);
     EXPECT_EQ(json[0]["remaining"].get<double>(), 50.73582);
-    EXPECT_EQ(json[0]["remaining_exact"].get<float>(), 50.73582f);
+    EXPECT_EQ(json[0]["remaining_text"], "50.73582");
+    EXPECT_EQ(json[0]["law"], "screens");
     EXPECT_TRUE(json[0]["error"].is_null());
-    EXPECT_TRUE(json[1]["remaining_exact"].is_null());
+    EXPECT_EQ(json[1]["activity"], "x") << "a field not read as a number stays a text";
+    EXPECT_TRUE(json[1]["remaining"].is_null());
     EXPECT_EQ(json[1]["error"], "activity: 'x' is not a number");
     EXPECT_EQ(decay("isotope,activity,reference_date\n", "2024-01-15", OutputFormat::Json).output, "[]\n");
 }
@@ -170,10 +182,10 @@ TEST(Inventory, ReadsAQuotedHeaderAfterAByteOrderMarkAndOldMacLineEnds) {
                                   "isotope,activity,reference_date\rP,100,2024-01-01\r"}) {
         const InventoryOutput result = decay(csv, "2024-01-15");
         EXPECT_EQ(result.status, 0) << result.errors;
-        EXPECT_EQ(
-            csvRecords(result.output),
-            (Records{{"isotope", "activity", "reference_date", "decay_days", "remaining", "remaining_exact", "error"},
-                     {"P", "100", "2024-01-01", "14", "50.73582", "50.73582", ""}}));
+        EXPECT_EQ(csvRecords(result.output),
+                  (Records{{"isotope", "activity", "reference_date", "decayed_to", "decay_days", "remaining",
+                            "remaining_text", "law", "error"},
+                           {"P", "100", "2024-01-01", "2024-01-15", "14", "50.73582", "50.73582", "screens", ""}}));
     }
 }
 
@@ -187,8 +199,8 @@ TEST(Inventory, KeepsEveryColumnUnderANameOfItsOwn) {
     const Records records = csvRecords(decay(csv, "2024-01-15").output);
     ASSERT_EQ(records.size(), 2u);
     std::vector<std::string> header = names, row = values;
-    header.insert(header.end(), {"decay_days", "remaining", "remaining_exact", "error"});
-    row.insert(row.end(), {"14", "50.73582", "50.73582", ""});
+    header.insert(header.end(), {"decayed_to", "decay_days", "remaining", "remaining_text", "law", "error"});
+    row.insert(row.end(), {"2024-01-15", "14", "50.73582", "50.73582", "screens", ""});
     EXPECT_EQ(records[0], header);
     EXPECT_EQ(records[1], row);
     const auto json = nlohmann::ordered_json::parse(decay(csv, "2024-01-15", OutputFormat::Json).output);
@@ -196,7 +208,13 @@ TEST(Inventory, KeepsEveryColumnUnderANameOfItsOwn) {
     std::vector<std::string> keys;
     for (const auto& [key, value] : json[0].items()) keys.push_back(key);
     EXPECT_EQ(keys, header);
-    for (std::size_t column = 0; column < names.size(); ++column) EXPECT_EQ(json[0][names[column]], values[column]);
+    for (std::size_t column = 0; column < names.size(); ++column) {
+        if (names[column] == "activity") {
+            EXPECT_EQ(json[0]["activity"], 100) << "read as a number";
+        } else {
+            EXPECT_EQ(json[0][names[column]], values[column]);
+        }
+    }
     EXPECT_EQ(json[0]["decay_days"], 14);
     EXPECT_TRUE(json[0]["error"].is_null());
 }
@@ -213,7 +231,7 @@ TEST(Inventory, WritesAWideRowOfJsonWhole) {
     }
     const auto json = nlohmann::json::parse(decay(header + "\n" + row + "\n", "2024-01-15", OutputFormat::Json).output);
     ASSERT_EQ(json.size(), 1u);
-    EXPECT_EQ(json[0].size(), static_cast<std::size_t>(Width + 3 + 4));
+    EXPECT_EQ(json[0].size(), static_cast<std::size_t>(Width + 3 + 6));
     EXPECT_EQ(json[0]["c"], "0");
     EXPECT_EQ(json[0]["c_2"], "1");
     EXPECT_EQ(json[0]["c_12"], "1");
@@ -221,15 +239,52 @@ TEST(Inventory, WritesAWideRowOfJsonWhole) {
     EXPECT_EQ(json[0]["remaining"].get<double>(), 50.73582);
 }
 
-TEST(Inventory, RefusesDatesThatAreNotSixDigitsOrIso) {
-    const InventoryOutput result =
-        decay("isotope,activity,reference_date\nP,1,abcdef\nP,1,1/1/24\nP,1,2024-1-1\nP,1,010124\n", "010224");
+TEST(Inventory, RefusesDatesThatAreNotSixDigitsIsoOrUs) {
+    const InventoryOutput result = decay(
+        "isotope,activity,reference_date\nP,1,abcdef\nP,1,1/1/24\nP,1,2024-1-1\nP,1,01/01/24\nP,1,010124\n", "010224");
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.errors,
-              "nuclivo calc: stock.csv line 2: reference_date: 'abcdef' is no date (MMDDYY or YYYY-MM-DD)\n"
-              "nuclivo calc: stock.csv line 3: reference_date: '1/1/24' is no date (MMDDYY or YYYY-MM-DD)\n"
-              "nuclivo calc: stock.csv line 4: reference_date: '2024-1-1' is no date (MMDDYY or YYYY-MM-DD)\n");
-    EXPECT_EQ(csvRecords(result.output)[4][3], "1");
+    const std::string forms = " is no date (MMDDYY, YYYY-MM-DD or MM/DD/YYYY)\n";
+    EXPECT_EQ(result.errors, "nuclivo calc: stock.csv line 2: reference_date: 'abcdef'" + forms +
+                                 "nuclivo calc: stock.csv line 3: reference_date: '1/1/24'" + forms +
+                                 "nuclivo calc: stock.csv line 4: reference_date: '2024-1-1'" + forms +
+                                 "nuclivo calc: stock.csv line 5: reference_date: '01/01/24'" + forms);
+    EXPECT_EQ(csvRecords(result.output)[5][4], "1");
+}
+
+TEST(Inventory, ReadsALabsInventory) {
+    // Headers as people write them, US dates against an ISO one, names in any spelling.
+    const std::string csv =
+        "Radionuclide,Activity (mCi),Reference Date,half-life\n"
+        "P-32,10,01/01/2024,\n"
+        "32p,10,2024-01-01,\n"
+        "phosphorus 32,10,12/18/2023,\n"
+        "Tc-99m,10,01/15/2024,6.0067h\n"
+        "H,10,2024-01-15,\n"
+        "Sm-153,10,01/15/2024,\n";
+    std::ostringstream out, errors;
+    const InventoryRun run{"stock.csv", readDate("2024-01-15"), OutputFormat::Json, nullptr, std::nullopt, "MBq"};
+    EXPECT_EQ(decayInventory(textSource(csv), run, out, errors), 1);
+    EXPECT_EQ(errors.str(),
+              "nuclivo calc: stock.csv line 7: isotope: 'Sm-153' is no isotope: H, P, S, C, I or a "
+              "nuclide of the table (nuclivo calc --list-nuclides)\n");
+    const auto json = nlohmann::json::parse(out.str());
+    ASSERT_EQ(json.size(), 6u);
+    EXPECT_EQ(json[0]["remaining"].get<double>(), 10 * std::exp2(-14 / 14.268));
+    EXPECT_EQ(json[1]["remaining"], json[0]["remaining"]);
+    EXPECT_EQ(json[2]["decay_days"], 28);
+    EXPECT_EQ(json[2]["remaining"].get<double>(), 10 * std::exp2(-28 / 14.268));
+    EXPECT_EQ(json[3]["remaining"], 10);
+    EXPECT_EQ(json[3]["Radionuclide"], "Tc-99m");
+    EXPECT_EQ(json[3]["half-life"], "6.0067h") << "a half-life with its unit stays a text";
+    EXPECT_EQ(json[4]["law"], "screens");
+    EXPECT_EQ(json[4]["remaining"], 10) << "day 0 of a key by the screens' law";
+    for (std::size_t row = 0; row < 5; ++row) {
+        EXPECT_EQ(json[row]["Activity (mCi)"], 10);
+        EXPECT_EQ(json[row]["decayed_to"], "2024-01-15");
+        // No unit column: the header's unit is the rows'.
+        EXPECT_EQ(json[row]["converted"].get<double>(), json[row]["remaining"].get<double>() * 37) << row;
+        EXPECT_EQ(json[row]["converted_unit"], "MBq");
+    }
 }
 
 TEST(Inventory, EchoesALongValueCut) {
@@ -255,7 +310,7 @@ TEST(Inventory, AReadFailureEndsTheRowsWithTheLineAndTheReason) {
     EXPECT_EQ(decayInventory(source, {"stock.csv", readDate("2024-01-15"), OutputFormat::Json}, out, errors), 1);
     EXPECT_EQ(errors.str(), "nuclivo calc: stock.csv line 4: Input/output error\n");
     EXPECT_EQ(out.str().find(']'), std::string::npos) << "no array closed as if every row were there";
-    EXPECT_NE(out.str().find("\"activity\":\"200\""), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("\"activity\":200"), std::string::npos) << out.str();
 }
 
 // Input that hands out one line a read and notes, before each next line,

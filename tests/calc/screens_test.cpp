@@ -1,6 +1,7 @@
-// The same calculations through the screens (batch keys) and through
-// `nuclivo calc`: the texts agree exactly, and remaining_exact reads back to
-// the single value the log holds.
+// The same calculations through the screens (batch keys, the isotope table's
+// keys) and through
+// `nuclivo calc --law screens`: the texts agree exactly, and every number
+// reads back to the single value the log holds.
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -41,7 +42,7 @@ std::vector<std::string> calcArguments(const AgreementCase& c, const std::string
     std::vector<std::string> arguments = c.halfLifeArguments;
     arguments.insert(arguments.end(), {"--activity=" + c.activity, "--unit", "mCi"});
     arguments.insert(arguments.end(), c.periodArguments.begin(), c.periodArguments.end());
-    arguments.insert(arguments.end(), {"--format", format});
+    arguments.insert(arguments.end(), {"--law", "screens", "--format", format});
     return arguments;
 }
 
@@ -98,22 +99,27 @@ TEST_P(ScreensAndCalc, AgreeOnEveryText) {
         return;
     }
     ASSERT_EQ(text.status, 0) << text.errors;
-    EXPECT_EQ(textLines(text.output), resultShown(screens));
+    std::vector<std::string> lines = textLines(text.output);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Law screens");
+    lines.pop_back();
+    EXPECT_EQ(lines, resultShown(screens));
 
     ASSERT_EQ(csv.status, 0) << csv.errors;
     const auto records = csvRecords(csv.output);
     ASSERT_EQ(records.size(), 2u);
     const std::vector<std::string>& row = records[1];
-    ASSERT_EQ(row.size(), 6u);
+    ASSERT_EQ(row.size(), 7u);
     EXPECT_EQ(row[2], "mCi");
-    EXPECT_EQ(formatNumber(readBack(row[5])), logged(row[4])) << "remaining_exact " << row[5];
-    EXPECT_EQ(log, logHeader() + logRecord({.halfLife = logged(row[0]),
-                                            .decayDays = logged(row[3]),
+    EXPECT_EQ(logged(row[5]), formatNumber(readBack(row[4]))) << "remaining_text " << row[5];
+    EXPECT_EQ(row[6], "screens");
+    EXPECT_EQ(log, logHeader() + logRecord({.halfLife = formatNumber(readBack(row[0])),
+                                            .decayDays = formatNumber(readBack(row[3])),
                                             .startDate = c.startDate,
-                                            .startingActivity = logged(row[1]),
+                                            .startingActivity = formatNumber(readBack(row[1])),
                                             .units = "mCi",
                                             .endDate = c.endDate,
-                                            .remaining = logged(row[4])}));
+                                            .remaining = logged(row[5])}));
 }
 
 using Args = std::vector<std::string>;
@@ -123,9 +129,9 @@ INSTANTIATE_TEST_SUITE_P(
     Calculations, ScreensAndCalc,
     ::testing::Values(
         AgreementCase{"Tritium", "h", {"--isotope", "h"}, "1", "t4526\r", {"--days", "4526"}},
-        AgreementCase{"Phosphorus32", "p", {"--isotope", "32-P"}, "100", "t14.3\r", {"--days", "14.3"}},
-        AgreementCase{"Sulphur35", "s", {"--isotope", "35-s"}, "37", "t30\r", {"--days", "30"}},
-        AgreementCase{"Chromium51", "c", {"--isotope", "51-CR"}, "2.5", "t7\r", {"--days", "7"}},
+        AgreementCase{"Phosphorus32", "p", {"--isotope", "p"}, "100", "t14.3\r", {"--days", "14.3"}},
+        AgreementCase{"Sulphur35", "s", {"--isotope", "s"}, "37", "t30\r", {"--days", "30"}},
+        AgreementCase{"Chromium51", "c", {"--isotope", "C"}, "2.5", "t7\r", {"--days", "7"}},
         AgreementCase{"Iodine125", "i", {"--isotope", "I"}, "250", "t365\r", {"--days", "365"}},
         AgreementCase{"TypedHalfLife", "u8.02\r", {"--half-life", "8.02"}, "10", "t3\r", {"--days", "3"}},
         AgreementCase{"HalfLifeInPromptForms", "u&H10\r", {"--half-life", "&H10"}, "1E3", "t5%\r", {"--days", "5%"}},
@@ -156,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "030192"},
         AgreementCase{"DatesWithoutACenturyBetween",
                       "h",
-                      {"--isotope", "3-h"},
+                      {"--isotope", "H"},
                       "5",
                       "c123199\r010100\r",
                       {"--from", "123199", "--to", "010100"},
