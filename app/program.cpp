@@ -12,6 +12,7 @@
 #include "sessionlog/sessionlog.h"
 #include "system/files.h"
 #include "system/runerror.h"
+#include "system/stop.h"
 
 namespace {
 

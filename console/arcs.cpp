@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "system/runerror.h"
+#include "system/stop.h"
 
 namespace {
 

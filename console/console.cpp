@@ -9,6 +9,7 @@
 #include "console/display.h"
 #include "system/files.h"
 #include "system/runerror.h"
+#include "system/stop.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "console/glyphs.h"
 #include "console/keystroke.h"
 #include "core/numbertext.h"
-#include "system/runerror.h"
+#include "system/stop.h"
 
 namespace {
 

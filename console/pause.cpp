@@ -2,7 +2,7 @@
 
 #include "console/console.h"
 #include "console/display.h"
-#include "system/runerror.h"
+#include "system/stop.h"
 
 void busyPause(Console& console, int count, double milliseconds) {
     presentFrame(console);

@@ -6,7 +6,7 @@
 #include "console/console.h"
 #include "console/lineinput.h"
 #include "core/calendar.h"
-#include "system/runerror.h"
+#include "system/stop.h"
 
 namespace {
 // Asks at `row` until a 6-character date whose pairs read as numbers is

@@ -3,7 +3,7 @@
 #include <iterator>  // for std::begin, std::end
 
 #include "console/console.h"
-#include "system/runerror.h"
+#include "system/stop.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "frontends/batch/batch.h"
 #include "frontends/shared/cp437.h"
 #include "frontends/terminal/terminal.h"
-#include "system/runerror.h"
+#include "system/stop.h"
 #if NUCLIVO_HAS_WINDOW
 #include "frontends/window/window.h"
 #endif

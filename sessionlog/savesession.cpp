@@ -10,6 +10,7 @@
 #include "sessionlog/sessionlog.h"
 #include "system/files.h"
 #include "system/runerror.h"
+#include "system/stop.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "console/console.h"
 #include "system/clock.h"
 #include "system/files.h"
-#include "system/runerror.h"
+#include "system/stop.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
-// The two ways a run stops early: a failure (RunError) and Ctrl+Break
-// (BreakStop). Both are thrown and caught once, at the top of the program.
+// A run's failure (RunError), thrown and caught once, at the top of the
+// program; the other way a run stops early, Ctrl+Break, is in stop.h.
 #include <string>
 
 // The failures the program names, by the number its report shows.
@@ -31,24 +31,3 @@ struct RunError {
 
 // The failure with its standard message ("Illegal function call" for 5, ...).
 RunError runError(ErrorNumber number);
-
-// Thrown when Ctrl+Break (or the end of batch input) has been seen.
-struct BreakStop {};
-
-// Ctrl+Break arrives asynchronously (a signal, a key event); the flag is read
-// by checkBreak before each step of the program.
-void requestBreak();
-bool breakRequested();
-void clearBreakRequest();
-// The run is to end at once, without the stop's "*Break*" and key wait: the
-// window was closed, or a signal (SIGTERM, SIGHUP) asked the program to go.
-// It stops the program through BreakStop like Ctrl+Break.
-void requestEnd(int signalNumber);
-bool endRequested();
-int endSignal();  // the signal that asked, 0 for none
-// Throws BreakStop when Ctrl+Break has been requested.
-void checkBreak();
-// A front end whose wait no signal interrupts (SDL's event wait) names the
-// write end of a pipe it watches: each request above then writes a byte to
-// it, from a signal handler too. -1 for none.
-void setStopWakeDescriptor(int fd);

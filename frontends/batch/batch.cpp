@@ -12,7 +12,7 @@
 #include "console/console.h"
 #include "frontends/shared/frontend.h"
 #include "frontends/shared/keydecoder.h"
-#include "system/runerror.h"
+#include "system/stop.h"
 
 namespace {
 

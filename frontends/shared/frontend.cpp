@@ -4,7 +4,7 @@
 #include <climits>
 
 #include "console/console.h"
-#include "system/runerror.h"
+#include "system/stop.h"
 
 bool ShownFrame::takeNew(const Console& console) {
     if (version_ == console.frameVersion()) return false;

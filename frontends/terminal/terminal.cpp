@@ -26,7 +26,7 @@
 #include "frontends/shared/frontend.h"
 #include "frontends/shared/keydecoder.h"
 #include "frontends/terminal/terminalrenderer.h"
-#include "system/runerror.h"
+#include "system/stop.h"
 
 namespace {
 

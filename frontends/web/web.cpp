@@ -15,7 +15,7 @@
 #include "frontends/shared/cp437.h"
 #include "frontends/shared/frontend.h"
 #include "frontends/web/webkeys.h"
-#include "system/runerror.h"
+#include "system/stop.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "frontends/window/sdllibrary.h"
 #include "frontends/window/windowkeys.h"
 #include "frontends/window/windowsystem.h"
-#include "system/runerror.h"
+#include "system/stop.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "system/files.h"
 #include "system/runerror.h"
+#include "system/stop.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testconsole.h"

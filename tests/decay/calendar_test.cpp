@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "system/runerror.h"
+#include "system/stop.h"
 #include "tests/support/testconsole.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "sessionlog/sessionlog.h"
 #include "system/files.h"
-#include "system/runerror.h"
+#include "system/stop.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/logrecord.h"
 #include "tests/support/tempdir.h"

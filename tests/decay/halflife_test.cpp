@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "system/runerror.h"
+#include "system/stop.h"
 #include "tests/support/testconsole.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "console/console.h"
 #include "frontends/batch/batch.h"
 #include "frontends/snapshots/snapshots.h"
-#include "system/runerror.h"
+#include "system/stop.h"
 #include "tests/support/logrecord.h"
 #include "tests/support/runbinary.h"
 #include "tests/support/testconsole.h"

@@ -7,7 +7,7 @@
 #include <csignal>
 #include <string>
 
-#include "system/runerror.h"
+#include "system/stop.h"
 #include "tests/e2e/faultrun.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/tempdir.h"

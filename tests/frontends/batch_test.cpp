@@ -9,7 +9,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "system/runerror.h"
+#include "system/stop.h"
 #include "tests/support/casename.h"
 #include "tests/support/runbinary.h"
 #include "tests/support/tempdir.h"

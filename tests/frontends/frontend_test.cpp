@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "console/console.h"
-#include "system/runerror.h"
+#include "system/stop.h"
 #include "tests/support/testconsole.h"
 
 namespace {

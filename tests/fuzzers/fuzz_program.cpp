@@ -16,7 +16,7 @@
 #include "app/program.h"
 #include "console/console.h"
 #include "frontends/shared/keydecoder.h"
-#include "system/runerror.h"
+#include "system/stop.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/nulldisplay.h"
 #include "tests/support/tempdir.h"

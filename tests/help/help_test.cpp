@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "system/runerror.h"
+#include "system/stop.h"
 #include "tests/support/testconsole.h"
 
 namespace {

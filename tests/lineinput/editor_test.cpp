@@ -9,7 +9,7 @@
 #include "console/console.h"
 #include "console/keystroke.h"
 #include "console/lineinput.h"
-#include "system/runerror.h"
+#include "system/stop.h"
 #include "tests/lineinput/screenrows.h"
 #include "tests/support/nulldisplay.h"
 #include "tests/support/testconsole.h"

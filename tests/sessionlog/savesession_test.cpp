@@ -10,11 +10,11 @@
 
 #include "sessionlog/sessionlog.h"
 #include "system/files.h"
-#include "system/runerror.h"
-#include "tests/support/resourcelimit.h"
+#include "system/stop.h"
 #include "tests/support/casename.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/nulldisplay.h"
+#include "tests/support/resourcelimit.h"
 #include "tests/support/tempdirtest.h"
 #include "tests/support/testconsole.h"
 

@@ -5,7 +5,7 @@
 // watch or feed.
 #include "console/console.h"
 #include "console/display.h"
-#include "system/runerror.h"
+#include "system/stop.h"
 
 class NullDisplay : public Display {
 public:

@@ -7,7 +7,7 @@
 #include "app/program.h"
 #include "decay/decaysession.h"
 #include "sessionlog/sessionlog.h"
-#include "system/runerror.h"
+#include "system/stop.h"
 #include "tests/support/casename.h"
 #include "tests/support/recordingterminal.h"
 

@@ -25,7 +25,7 @@
 
 #include "console/console.h"
 #include "frontends/terminal/terminal.h"
-#include "system/runerror.h"
+#include "system/stop.h"
 #include "tests/support/keystrokes.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testconsole.h"
