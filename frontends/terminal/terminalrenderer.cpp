@@ -8,19 +8,25 @@
 #include <numeric>
 
 #include "console/console.h"
-#include "frontends/shared/cp437.h"     // for appendUtf8
-#include "frontends/shared/frontend.h"  // for paletteColours
+#include "frontends/shared/cp437.h"  // for appendUtf8
 
 namespace {
 
 constexpr char32_t FullBlock = U'\u2588';
-// Cost, in cells of output, of a scroll's set-up beside the rows it repaints.
+// Cost, in cells of output, of a scroll's set-up beside the rows it repaints:
+// the scrolling region, the scroll and the region's reset, about 16 bytes.
 constexpr int ScrollOverheadCells = 16;
 // Below this many changed cells a scroll cannot pay for itself.
 constexpr int ScrollWorthCells = 2 * TerminalColumns;
+// Scrolls farther than this are not tried: the screens scroll a line or a
+// few at a time, and each shift tried compares the whole frame.
 constexpr int MaxScrollRows = 8;
+// A run of one colour this long or longer is sent as spaces on a background
+// set for it: a shorter one costs less as full blocks in the colour on show.
 constexpr int MinBlankRun = 4;
-// Cost, in cells of output, of erasing the whole screen in one colour.
+// Cost, in cells of output, of erasing the whole screen in one colour (its
+// colour, the erase, the colours set again after it): fewer changed cells
+// are cheaper repainted.
 constexpr int ScreenEraseCostCells = 40;
 // The kernel hands a write to the terminal in pieces of 2048 bytes: a frame
 // no longer than that arrives whole and is drawn at once without the
@@ -183,8 +189,12 @@ int distanceSquared(std::uint32_t a, std::uint32_t b) {
     return total;
 }
 
-// The nearest of xterm's 256 colours past the first 16 (which each terminal
-// sets as it likes): the 6 x 6 x 6 cube and the 24 greys.
+// xterm's 256 colours past the first 16 (which each terminal sets as it
+// likes): the 6 x 6 x 6 cube from 16, then 24 greys from 232, 8 to 238 in
+// steps of 10.
+constexpr int CubeFirst = 16, GreyFirst = 232, GreyCount = 24, GreyStart = 8, GreyStep = 10;
+
+// The nearest of those.
 int nearest256(std::uint32_t rgb) {
     static constexpr int levels[] = {0, 95, 135, 175, 215, 255};
     const auto nearestLevel = [](int value) {
@@ -195,13 +205,13 @@ int nearest256(std::uint32_t rgb) {
     };
     const int r = nearestLevel(channel(rgb, 16)), g = nearestLevel(channel(rgb, 8)), b = nearestLevel(channel(rgb, 0));
     const auto level = [](int i) { return static_cast<std::uint32_t>(levels[i]); };
-    int best = 16 + 36 * r + 6 * g + b;
+    int best = CubeFirst + 36 * r + 6 * g + b;
     int bestDistance = distanceSquared(rgb, level(r) << 16 | level(g) << 8 | level(b));
-    for (int grey = 0; grey < 24; ++grey) {
-        const auto value = static_cast<std::uint32_t>(8 + 10 * grey);
+    for (int grey = 0; grey < GreyCount; ++grey) {
+        const auto value = static_cast<std::uint32_t>(GreyStart + GreyStep * grey);
         if (const int d = distanceSquared(rgb, value << 16 | value << 8 | value); d < bestDistance) {
             bestDistance = d;
-            best = 232 + grey;
+            best = GreyFirst + grey;
         }
     }
     return best;
