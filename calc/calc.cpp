@@ -60,7 +60,8 @@ public:
 };
 
 struct Options {
-    std::string isotope, halfLife, activity, unit, days, from, to, every, format, plot, inventory, on, law, toUnit;
+    std::string isotope, halfLife, activity, unit, days, from, to, every, format, plot, inventory, on, law, toUnit,
+        until, hold;
     std::vector<std::string> nuclides;
     bool listNuclides = false;
 };
@@ -118,8 +119,18 @@ std::pair<double, Law> halfLifeAndLaw(const Options& options, const NuclideTable
     return {readOption("--half-life", readHalfLifeText(options.halfLife, chosen)), chosen};
 }
 
-double periodDays(const Options& options, Law law) {
+std::optional<ReleaseRule> releaseRule(const Options& options) {
+    std::string problem;
+    std::optional<ReleaseRule> rule = readReleaseRule(options.until, options.hold, problem);
+    if (!problem.empty()) throw UsageError(problem);
+    return rule;
+}
+
+// The days of the period; none when a release rule stands for it.
+std::optional<double> periodDays(const Options& options, Law law) {
     if (!options.days.empty()) return readOption("--days", readLawNumber(options.days, law));
+    if (options.from.empty() && options.to.empty() && (!options.until.empty() || !options.hold.empty()))
+        return std::nullopt;
     if (options.from.empty()) throw UsageError("--days or --from and --to are required");
     const CalcDate from = readDateOption("--from", options.from);
     const CalcDate to = options.to.empty() ? today(from.form) : readDateOption("--to", options.to);
@@ -153,7 +164,17 @@ int runOne(const Options& options, std::ostream& out) {
     if (!options.toUnit.empty() && (!becquerelsPer(options.unit) || !becquerelsPer(options.toUnit)))
         throw UsageError("--to-unit: " + echoed(becquerelsPer(options.unit) ? options.toUnit : options.unit) +
                          " is no activity unit calc knows");
-    const double period = periodDays(options, law);
+    const Decay inputs{
+        .law = law,
+        .halfLifeDays = law == Law::Screens ? static_cast<float>(halfLife) : halfLife,
+        .activity = law == Law::Screens ? static_cast<float>(activity) : activity,
+        .unit = options.unit,
+        .toUnit = options.toUnit,
+        .release = releaseRule(options),
+        .start = options.from.empty() ? std::nullopt : std::optional(readDateOption("--from", options.from))};
+    // Without a period, the day of the release is the period.
+    const std::optional<double> givenPeriod = periodDays(options, law);
+    const double period = givenPeriod ? *givenPeriod : calculateDay(inputs, 0).releaseDays;
     std::vector<double> days;
     if (!options.every.empty()) {
         const double step = readOption("--every", readLawNumber(options.every, law));
@@ -163,11 +184,6 @@ int runOne(const Options& options, std::ostream& out) {
             throw UsageError("--every: more than " + std::to_string(MaxTableRows) + " rows up to the period");
     }
     const OutputFormat format = outputFormat(options.format);
-    const Decay inputs{.law = law,
-                       .halfLifeDays = law == Law::Screens ? static_cast<float>(halfLife) : halfLife,
-                       .activity = law == Law::Screens ? static_cast<float>(activity) : activity,
-                       .unit = options.unit,
-                       .toUnit = options.toUnit};
     const Decay result = calculateDay(inputs, period);
     if (days.empty()) {
         writeResult(out, format, result);
@@ -260,9 +276,10 @@ std::vector<std::string> parsedArguments(int argc, char** argv) {
 }
 
 void emptyTheEmptyValues(Options& options) {
-    for (std::string* value : {&options.isotope, &options.halfLife, &options.activity, &options.unit, &options.days,
-                               &options.from, &options.to, &options.every, &options.format, &options.plot,
-                               &options.inventory, &options.on, &options.law, &options.toUnit})
+    for (std::string* value :
+         {&options.isotope, &options.halfLife, &options.activity, &options.unit, &options.days, &options.from,
+          &options.to, &options.every, &options.format, &options.plot, &options.inventory, &options.on, &options.law,
+          &options.toUnit, &options.until, &options.hold})
         if (*value == EmptyValue) value->clear();
     for (std::string& file : options.nuclides)
         if (file == EmptyValue) file.clear();
@@ -273,6 +290,7 @@ int runParsed(CLI::App& app, Options& options, std::ostream& out, int argc, char
         app.parse(parsedArguments(argc, argv));
         emptyTheEmptyValues(options);
         refuseEmptyValues(app, options);
+        if (app.count("--hold") > 0 && options.hold.empty()) options.hold = "10";
         if (options.listNuclides) {
             listNuclides(nuclideTable(options), out);
             return out.flush() ? 0 : 1;
@@ -341,6 +359,13 @@ int runCalc(int argc, char** argv) {
     app.add_option("--nuclides", options.nuclides, "a site's nuclide table (CSV: name, half-life, unit, source)")
         ->option_text("FILE")
         ->allow_extra_args(false);
+    CLI::Option* until =
+        app.add_option("--until", options.until, "the days (and date) until the activity is down to LEVEL")
+            ->option_text("LEVEL");
+    CLI::Option* hold = app.add_option("--hold", options.hold, "the days (and date) after N half-lives (default 10)")
+                            ->option_text("[N]")
+                            ->expected(0, 1);
+    until->excludes(hold);
     app.add_flag("--list-nuclides", options.listNuclides, "the nuclide table in force, with each value's source");
     isotope->excludes(halfLife);
     days->excludes(from)->excludes(to);

@@ -72,6 +72,48 @@ Reading readHalfLifeText(const std::string& text, Law law) {
     return {typed.days, typed.problem};
 }
 
+std::optional<ReleaseRule> readReleaseRule(const std::string& until, const std::string& hold, std::string& problem) {
+    if (!hold.empty()) {
+        const Reading count = readLawNumber(hold, Law::Exact);
+        problem = !count.problem.empty() ? "--hold: " + count.problem
+                  : count.value > 0      ? ""
+                                         : "--hold: the number of half-lives must be above 0";
+        return ReleaseRule{true, count.value};
+    }
+    if (until.empty()) return std::nullopt;
+    const std::size_t unitAt = until.find_last_of("0123456789.") + 1;  // 0 when there is no digit
+    const Reading level = readLawNumber(until.substr(0, unitAt), Law::Exact);
+    std::string unit(until.substr(unitAt));
+    unit.erase(0, unit.find_first_not_of(' '));
+    problem = !level.problem.empty() ? "--until: " + echoed(until) + " is not a number with an optional unit"
+              : level.value > 0      ? ""
+                                     : "--until: the level must be above 0";
+    return ReleaseRule{false, level.value, unit};
+}
+
+namespace {
+
+// The days from the start to the release by its rule; "" or the problem.
+std::string release(Decay& decay) {
+    const ReleaseRule& rule = *decay.release;
+    double level = rule.value;
+    if (!rule.halfLives && !rule.unit.empty() && rule.unit != decay.unit) {
+        const std::optional<double> from = becquerelsPer(rule.unit), to = becquerelsPer(decay.unit);
+        if (!from || !to)
+            return "--until: " + echoed(from ? decay.unit : rule.unit) + " is no activity unit calc knows";
+        level *= *from / *to;
+    }
+    decay.releaseDays = decay.halfLifeDays * (rule.halfLives ? rule.value : std::log2(decay.activity / level));
+    if (decay.start && decay.start->form == DateForm::Iso) {
+        CalcDate date = *decay.start;
+        date.iso += std::chrono::days{static_cast<long>(std::ceil(decay.releaseDays))};
+        decay.releaseDate = dateText(date);
+    }
+    return {};
+}
+
+}  // namespace
+
 DecayRecord screensRecord(const Decay& decay) {
     return {.halfLifeDays = static_cast<float>(decay.halfLifeDays),
             .decayDays = static_cast<float>(decay.decayDays),
@@ -109,6 +151,8 @@ std::optional<Decay> calculate(const Decay& inputs, std::string& problem) {
         }
         result.converted = result.remaining * (*from / *to);
     }
+    if (result.release) problem = release(result);
+    if (!problem.empty()) return std::nullopt;
     return result;
 }
 

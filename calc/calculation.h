@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "calc/dates.h"
 #include "core/decayrecord.h"
 
 // A value read from a text, or what is wrong with the text.
@@ -56,19 +57,36 @@ IsotopeReading readIsotopeText(const NuclideTable& table, const std::string& tex
 
 // One calculation under either law; under the screens' law every number is
 // a single value.
+// When an activity may be released: once down to a level (--until), or
+// after a number of half-lives (--hold, the decay-in-storage rule).
+struct ReleaseRule {
+    bool halfLives = false;  // value is a number of half-lives, not a level
+    double value = 0;
+    std::string unit{};  // the level's, "" for the activity's own
+};
+// The rule of --until LEVEL ("0.1", "3.7MBq") or --hold N; none for
+// neither, and a problem for a text that cannot be read.
+std::optional<ReleaseRule> readReleaseRule(const std::string& until, const std::string& hold, std::string& problem);
+
 struct Decay {
     Law law = Law::Exact;
     double halfLifeDays = 0, decayDays = 0, activity = 0, remaining = 0;
     std::string unit{};
     std::string toUnit{};  // "" unless converted
     double converted = 0;  // the remaining activity in toUnit
+    std::optional<ReleaseRule> release{};
+    std::optional<CalcDate> start{};  // of the period, for the release date
+    double releaseDays = 0;           // from the start, with a release rule
+    std::string releaseDate{};        // "" without a Gregorian start
 };
 // The screens' record of a calculation, its numbers rounded to single.
 DecayRecord screensRecord(const Decay& decay);
 // The calculation of `inputs` (law, half-life, days, activity, unit and
-// toUnit), or none with the problem: a half-life of 0, a unit that cannot be
-// converted, a result beyond the law's range, and under the screens' law an
-// activity of 0.
+// toUnit), with its release when it has a rule, or none with the problem:
+// a half-life of 0, a unit that cannot be converted, a result beyond the
+// law's range, and under the screens' law an activity of 0. The release
+// days are T log2(A0 / level) or N T, in double precision under either law;
+// the release date is the first whole day at or after them.
 std::optional<Decay> calculate(const Decay& inputs, std::string& problem);
 
 // The longest unit: the longest line the prompt takes.

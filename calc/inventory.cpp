@@ -145,7 +145,9 @@ std::string calculateRow(const CsvRecord& record, const Columns& columns, std::s
                                                        .decayDays = daysFromTo(*reference, on),
                                                        .activity = single(activity.value),
                                                        .unit = unit,
-                                                       .toUnit = run.toUnit},
+                                                       .toUnit = run.toUnit,
+                                                       .release = run.release,
+                                                       .start = reference},
                                                       problem);
     if (calculated) result = *calculated;
     return problem;
@@ -155,8 +157,8 @@ std::string calculateRow(const CsvRecord& record, const Columns& columns, std::s
 // and the conversion's, then the error.
 std::vector<std::string> ownColumns(const InventoryRun& run) {
     std::vector<std::string> columns{"decayed_to"};
-    columns.insert(columns.end(), ResultColumns.begin(), ResultColumns.end());
-    if (!run.toUnit.empty()) columns.insert(columns.end(), ConversionColumns.begin(), ConversionColumns.end());
+    const std::vector<std::string> results = resultColumns(!run.toUnit.empty(), run.release.has_value());
+    columns.insert(columns.end(), results.begin(), results.end());
     columns.push_back("error");
     return columns;
 }
@@ -222,7 +224,7 @@ void writeJsonRow(RowWriter& writer, const Decay* result, const std::string& dec
         appendJsonMember(line, writer.names[index], jsonField(writer, index, result));
     appendJsonMember(line, "decayed_to", result ? jsonText(decayedTo) : "null");
     if (result) {
-        appendResultMembers(line, *result, !writer.run.toUnit.empty());
+        appendResultMembers(line, *result);
     } else {
         for (std::size_t index = 1; index + 1 < writer.own.size(); ++index)
             appendJsonMember(line, writer.own[index], "null");
@@ -245,7 +247,7 @@ void writeRow(RowWriter& writer, const CsvRecord& record, const Decay* result, c
     }
     if (result) {
         writer.fields.push_back(decayedTo);
-        const std::vector<std::string> results = resultFields(*result, !writer.run.toUnit.empty());
+        const std::vector<std::string> results = resultFields(*result);
         writer.fields.insert(writer.fields.end(), results.begin(), results.end());
     } else {
         writer.fields.insert(writer.fields.end(), writer.own.size() - 1, std::string());

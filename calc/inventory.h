@@ -15,9 +15,10 @@ struct InventoryRun {
     std::string name;            // the file's, for the messages
     std::optional<CalcDate> on;  // the date to decay to; none: today, in each row's form
     OutputFormat format = OutputFormat::Csv;
-    const NuclideTable* table = nullptr;  // none: the built-in one
-    std::optional<Law> law{};             // none: each row's own (the screens' for their keys)
-    std::string toUnit{};                 // "" for no conversion
+    const NuclideTable* table = nullptr;   // none: the built-in one
+    std::optional<Law> law{};              // none: each row's own (the screens' for their keys)
+    std::string toUnit{};                  // "" for no conversion
+    std::optional<ReleaseRule> release{};  // adds each row's release from its reference date
 };
 
 // Writes the input's columns and the results, a row for each input row in

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -67,6 +68,11 @@ std::array<std::string, 3> resultText(const Decay& result) {
 
 // The lines after the result: the conversion, then the law.
 void writeLawLines(std::ostream& out, const Decay& result) {
+    if (result.release) {
+        out << "Release after " << lawNumber(result.releaseDays, Law::Exact) << " days";
+        if (!result.releaseDate.empty()) out << ", on " << result.releaseDate;
+        out << '\n';
+    }
     if (!result.toUnit.empty())
         out << "Converted " << lawNumber(result.converted, result.law) << " " << result.toUnit << '\n';
     out << "Law " << lawName(result.law) << '\n';
@@ -82,17 +88,17 @@ std::string rowLine(const Decay& row) {
                      {row.unit, EndOfLine}});
 }
 
-std::vector<std::string> csvHeader(bool converted) {
+std::vector<std::string> csvHeader(const Decay& result) {
     std::vector<std::string> columns{"half_life_days", "activity", "unit"};
-    columns.insert(columns.end(), ResultColumns.begin(), ResultColumns.end());
-    if (converted) columns.insert(columns.end(), ConversionColumns.begin(), ConversionColumns.end());
+    const std::vector<std::string> results = resultColumns(!result.toUnit.empty(), result.release.has_value());
+    columns.insert(columns.end(), results.begin(), results.end());
     return columns;
 }
 
 std::string csvRecord(const Decay& result) {
     std::vector<std::string> fields{lawNumber(result.halfLifeDays, result.law), lawNumber(result.activity, result.law),
                                     result.unit};
-    const std::vector<std::string> results = resultFields(result, !result.toUnit.empty());
+    const std::vector<std::string> results = resultFields(result);
     fields.insert(fields.end(), results.begin(), results.end());
     std::string record;
     appendCsvRecord(record, fields);
@@ -104,13 +110,13 @@ std::string jsonObject(const Decay& result) {
     appendJsonMember(object, "half_life_days", lawNumber(result.halfLifeDays, result.law));
     appendJsonMember(object, "activity", lawNumber(result.activity, result.law));
     appendJsonMember(object, "unit", jsonText(result.unit));
-    appendResultMembers(object, result, !result.toUnit.empty());
+    appendResultMembers(object, result);
     return object + "}";
 }
 
 void writeCsvHeader(std::ostream& out, const Decay& result) {
     std::string header;
-    appendCsvRecord(header, csvHeader(!result.toUnit.empty()));
+    appendCsvRecord(header, csvHeader(result));
     out << header;
 }
 
@@ -124,12 +130,20 @@ std::string lawNumber(double value, Law law) {
     return law == Law::Screens ? shortestText(static_cast<float>(value)) : shortestText(value);
 }
 
-std::vector<std::string> resultFields(const Decay& result, bool converted) {
+std::vector<std::string> resultColumns(bool converted, bool released) {
+    std::vector<std::string> columns(ResultColumns.begin(), ResultColumns.end());
+    if (converted) columns.insert(columns.end(), ConversionColumns.begin(), ConversionColumns.end());
+    if (released) columns.insert(columns.end(), ReleaseColumns.begin(), ReleaseColumns.end());
+    return columns;
+}
+
+std::vector<std::string> resultFields(const Decay& result) {
     std::vector<std::string> fields{
         lawNumber(result.decayDays, result.law), lawNumber(result.remaining, result.law),
         result.law == Law::Screens ? screenNumber(static_cast<float>(result.remaining)) : std::string(),
         lawName(result.law)};
-    if (converted) fields.insert(fields.end(), {lawNumber(result.converted, result.law), result.toUnit});
+    if (!result.toUnit.empty()) fields.insert(fields.end(), {lawNumber(result.converted, result.law), result.toUnit});
+    if (result.release) fields.insert(fields.end(), {lawNumber(result.releaseDays, Law::Exact), result.releaseDate});
     return fields;
 }
 
@@ -140,15 +154,19 @@ void appendJsonMember(std::string& object, std::string_view key, std::string_vie
     object += value;
 }
 
-void appendResultMembers(std::string& object, const Decay& result, bool converted) {
-    const std::vector<std::string> fields = resultFields(result, converted);
-    appendJsonMember(object, ResultColumns[0], fields[0]);
-    appendJsonMember(object, ResultColumns[1], fields[1]);
-    appendJsonMember(object, ResultColumns[2], result.law == Law::Screens ? jsonText(fields[2]) : "null");
-    appendJsonMember(object, ResultColumns[3], jsonText(fields[3]));
-    if (!converted) return;
-    appendJsonMember(object, ConversionColumns[0], fields[4]);
-    appendJsonMember(object, ConversionColumns[1], jsonText(fields[5]));
+void appendResultMembers(std::string& object, const Decay& result) {
+    const std::vector<std::string> columns = resultColumns(!result.toUnit.empty(), result.release.has_value());
+    const std::vector<std::string> fields = resultFields(result);
+    // The texts among the columns: the rest are numbers.
+    const std::array<std::string_view, 4> texts{ResultColumns[2], ResultColumns[3], ConversionColumns[1],
+                                                ReleaseColumns[1]};
+    for (std::size_t index = 0; index < columns.size(); ++index) {
+        const bool text = std::ranges::find(texts, columns[index]) != texts.end();
+        appendJsonMember(object, columns[index],
+                         !text                   ? fields[index]
+                         : fields[index].empty() ? std::string("null")
+                                                 : jsonText(fields[index]));
+    }
 }
 
 void writeResult(std::ostream& out, OutputFormat format, const Decay& result) {

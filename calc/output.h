@@ -23,13 +23,16 @@ std::string exactNumber(float value);
 // screens' law, of the double under the exact one. A JSON number as well.
 std::string lawNumber(double value, Law law);
 
-// The result columns that follow a calculation's inputs; with a conversion,
-// ConversionColumns after them.
+// The result columns that follow a calculation's inputs: ResultColumns,
+// then ConversionColumns for a conversion and ReleaseColumns for a release
+// rule.
 constexpr std::array<const char*, 4> ResultColumns{"decay_days", "remaining", "remaining_text", "law"};
 constexpr std::array<const char*, 2> ConversionColumns{"converted", "converted_unit"};
-// The fields of those columns: remaining_text is the screens' number text,
-// "" under the exact law.
-std::vector<std::string> resultFields(const Decay& result, bool converted);
+constexpr std::array<const char*, 2> ReleaseColumns{"release_days", "release_date"};
+std::vector<std::string> resultColumns(bool converted, bool released);
+// The fields of a result's columns: remaining_text is the screens' number
+// text, "" under the exact law; release_date "" without one.
+std::vector<std::string> resultFields(const Decay& result);
 
 // A JSON array written an element at a time, each on a line of its own.
 struct JsonArrayWriter {
@@ -44,8 +47,9 @@ void writeJsonElement(JsonArrayWriter& writer, std::string_view element);
 // Appends `"key":value` to an object's text, a comma before all but the first.
 void appendJsonMember(std::string& object, std::string_view key, std::string_view value);
 // The JSON members of the result columns, as resultFields: numbers as
-// numbers, remaining_text null under the exact law.
-void appendResultMembers(std::string& object, const Decay& result, bool converted);
+// numbers, a text that is "" (remaining_text under the exact law, a
+// missing release date) null.
+void appendResultMembers(std::string& object, const Decay& result);
 void closeJsonArray(JsonArrayWriter& writer);
 
 // The bytes of a stream written to a file descriptor by write(2). The first

@@ -2,6 +2,7 @@
 // help, the output formats and tables.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -318,6 +319,57 @@ TEST(CalcTable, ARowWithoutAResultFailsTheTable) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output, "");
     EXPECT_NE(run.errors.find("no result"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// When an activity may be released: the days to a level or after N
+// half-lives, and from a start date the first whole day after them.
+TEST(CalcRelease, GivesTheDaysAndTheDateOfTheLevelOrOfTheHalfLives) {
+    const Args p32{"--isotope", "P-32", "--activity", "10", "--unit", "mCi", "--format", "csv"};
+    const auto release = [&](const Args& more) {
+        const CalcRun run = calc(with(p32, more));
+        EXPECT_EQ(run.status, 0) << run.errors;
+        const auto records = csvRecords(run.output);
+        EXPECT_EQ(records[0].back(), "release_date");
+        return std::vector<std::string>(records[1].end() - 2, records[1].end());
+    };
+    // 14.268 log2(10 / 0.1) is 94.79 days: released on day 95.
+    EXPECT_EQ(release({"--until", "0.1", "--from", "2026-01-01", "--to", "2026-01-02"}),
+              (std::vector<std::string>{"94.79454011570577", "2026-04-06"}));
+    EXPECT_EQ(release({"--until=3.7 MBq", "--from", "01/01/2026", "--to", "01/02/2026"}),
+              (std::vector<std::string>{"94.79454011570577", "2026-04-06"}));
+    EXPECT_EQ(release({"--hold", "--from", "2026-01-01", "--to", "2026-01-02"}),
+              (std::vector<std::string>{"142.68", "2026-05-24"}));
+    EXPECT_EQ(release({"--hold", "7", "--days", "1"}), (std::vector<std::string>{"99.876", ""}));
+    // No period: the release day is the period, and the level what remains.
+    const CalcRun alone = calc(with(p32, {"--until", "0.1"}));
+    EXPECT_NEAR(std::stod(csvRecords(alone.output)[1][4]), 0.1, 1e-15) << alone.output;
+    const CalcRun unknown = calc(with(p32, {"--until", "3 vials", "--days", "1"}));
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.errors, "nuclivo calc: --until: 'vials' is no activity unit calc knows\n");
+}
+
+TEST(CalcConventions, VersionFromAloneAndAnInventoryOnStandardInput) {
+    const CalcRun version = calc({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output.rfind("nuclivo calc ", 0), 0u) << version.output;
+    // --from alone runs to today, as --on does.
+    const CalcRun fromAlone = calc({"--isotope", "P-32", "--activity", "1", "--from", "2020-01-01", "--format", "csv"});
+    EXPECT_EQ(fromAlone.status, 0) << fromAlone.errors;
+    EXPECT_GT(std::stod(csvRecords(fromAlone.output)[1][3]), 2000);
+    const TempDirectory dir;
+    const CalcRun piped = runCalcScript(dir.path,
+                                        "printf 'isotope,activity,date\\nI-131,8,2024-01-01\\n' |"
+                                        " \"$NUCLIVO\" calc --inventory - --on 2024-01-09.0 2>&1;"
+                                        " printf 'isotope,activity,date\\nI-131,8,2024-01-01\\n' |"
+                                        " \"$NUCLIVO\" calc --inventory - --on 2024-01-09 --format json");
+    EXPECT_EQ(piped.output.substr(0, piped.output.find('\n')),
+              "nuclivo calc: --on: '2024-01-09.0' is no date (MMDDYY, YYYY-MM-DD or MM/DD/YYYY)");
+    const auto json = nlohmann::json::parse(piped.output.substr(piped.output.find("[")));
+    EXPECT_EQ(json[0]["remaining"].get<double>(), 8 * std::exp2(-8 / 8.0252));
 }
 
 }  // namespace

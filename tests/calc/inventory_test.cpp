@@ -287,6 +287,24 @@ TEST(Inventory, ReadsALabsInventory) {
     }
 }
 
+TEST(Inventory, GivesEachRowItsReleaseFromItsReferenceDate) {
+    std::ostringstream out, errors;
+    const InventoryRun run{"stock.csv", readDate("2024-01-15"), OutputFormat::Csv, nullptr, std::nullopt,
+                           "",          ReleaseRule{true, 10}};
+    EXPECT_EQ(decayInventory(textSource("isotope,activity,reference_date\nI-131,8,2024-01-01\nP,8,010124\n"), run, out,
+                             errors),
+              1)
+        << "the MMDDYY row against an ISO date";
+    const Records records = csvRecords(out.str());
+    EXPECT_EQ(records[0], (std::vector<std::string>{"isotope", "activity", "reference_date", "decayed_to", "decay_days",
+                                                    "remaining", "remaining_text", "law", "release_days",
+                                                    "release_date", "error"}));
+    // 10 x 8.0252 days is 80.252: the 81st day after 1 January.
+    EXPECT_EQ(std::vector<std::string>(records[1].end() - 3, records[1].end()),
+              (std::vector<std::string>{"80.252", "2024-03-22", ""}));
+    EXPECT_EQ(records[2].size(), records[0].size());
+}
+
 TEST(Inventory, EchoesALongValueCut) {
     const InventoryOutput result =
         decay("isotope,activity,reference_date\nP,x" + std::string(10000, '7') + ",2024-01-01\n", "2024-01-15");
