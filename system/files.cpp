@@ -423,8 +423,10 @@ void linkUnnamed(TextFile& file) {
 // none.
 void keepOwnerAndMode(int descriptor, int existing, const struct stat& status) {
     if (existing >= 0) {
-        if (::fchown(descriptor, status.st_uid, status.st_gid) != 0)
-            ::fchown(descriptor, static_cast<uid_t>(-1), status.st_gid);
+        // Without the right to give them, the new file keeps this process's.
+        if (::fchown(descriptor, status.st_uid, status.st_gid) != 0) {
+            [[maybe_unused]] const int groupGiven = ::fchown(descriptor, static_cast<uid_t>(-1), status.st_gid);
+        }
         ::fchmod(descriptor, status.st_mode & 07777);
         return;
     }
@@ -662,8 +664,11 @@ void flushFile(TextFile& file) {
             const int error = count < 0 ? errno : ENOSPC;  // 0: stored fewer bytes than asked
             const off_t end = ::lseek(file.descriptor, 0, SEEK_CUR);
             // In place the old content lies beyond: the restore puts it back instead.
-            if (written > 0 && end >= static_cast<off_t>(written) && file.replacement != TextFile::Replacement::InPlace)
-                ::ftruncate(file.descriptor, end - static_cast<off_t>(written));
+            if (written > 0 && end >= static_cast<off_t>(written) &&
+                file.replacement != TextFile::Replacement::InPlace) {
+                // Cut back where the system lets it; the write's failure is reported either way.
+                [[maybe_unused]] const int cut = ::ftruncate(file.descriptor, end - static_cast<off_t>(written));
+            }
             failWrite(file, error);
         }
         written += static_cast<std::size_t>(count);

@@ -211,7 +211,8 @@ public:
         decoder_.lineFeedIsEnter = false;
         saveModes();
         enterRawMode();
-        ::pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC);
+        // Without the pipe a stop request still ends the wait: the signal interrupts poll.
+        [[maybe_unused]] const int piped = ::pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC);
         setStopWakeDescriptor(wakePipe[1]);
         handle(SIGINT, onInterrupt, SA_RESTART);
         handle(SIGWINCH, onResize, SA_RESTART);
