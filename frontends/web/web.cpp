@@ -36,9 +36,8 @@ WebDisplay* pageDisplay = nullptr;  // the page's events reach the program's dis
 
 // The screen as a person reads it, for the page's text of it that assistive
 // technology reads: the cells as the snapshots' text has them, but a glyph
-// under the insert mark is that glyph.
-std::string screenText(const Console& console) {
-    const std::vector<CellLook> cells = classifyFrame(console, {.insertMarkUnderlined = true});
+// under the insert mark is that glyph (the reader's CellReading).
+std::string screenText(const std::vector<CellLook>& cells) {
     std::string text;
     for (std::size_t i = 0; i < cells.size(); ++i) {
         appendUtf8(text, cells[i].symbol);
@@ -84,7 +83,8 @@ protected:
             rgba_[i * 4 + 3] = 255;
         }
         showFrameOnPage(rgba_.data(), SurfaceWidth, SurfaceHeight);
-        showTextOnPage(screenText(console).c_str());
+        cells_.update(console);
+        showTextOnPage(screenText(cells_.looks()).c_str());
     }
 
     // The page's key events hand their keys over as they come (pageKey).
@@ -95,6 +95,7 @@ protected:
 
 private:
     std::vector<std::uint8_t> rgba_ = std::vector<std::uint8_t>(std::size_t{SurfaceWidth} * SurfaceHeight * 4);
+    CellReader cells_{{.insertMarkUnderlined = true}};  // kept from frame to frame: the rows drawn on are read again
 };
 
 }  // namespace
