@@ -102,7 +102,7 @@ struct GridTables {
         CellLook look;
     };
     // 1,024 entries: more than the cells of several colours a screen shows,
-    // at 120 bytes each.
+    // at 128 bytes each.
     static constexpr int ReadCellBits = 10;
     static constexpr std::size_t ReadCells = std::size_t(1) << ReadCellBits;
     std::unique_ptr<ReadCell[]> readCells;  // none until first needed
