@@ -171,27 +171,29 @@ int runOne(const Options& options, std::ostream& out) {
         .unit = options.unit,
         .toUnit = options.toUnit,
         .release = releaseRule(options),
-        .start = options.from.empty() ? std::nullopt : std::optional(readDateOption("--from", options.from))};
+        .start = options.from.empty() ? std::nullopt : std::optional(readDateOption("--from", options.from)),
+        .dated = !options.from.empty() && !options.every.empty()};
     // Without a period, the day of the release is the period.
     const std::optional<double> givenPeriod = periodDays(options, law);
     const double period = givenPeriod ? *givenPeriod : calculateDay(inputs, 0).releaseDays;
-    std::vector<double> days;
+    double step = 0;
     if (!options.every.empty()) {
-        const double step = readOption("--every", readLawNumber(options.every, law));
+        step = readOption("--every", readLawNumber(options.every, law));
         if (!(step > 0)) throw UsageError("--every: the step must be above 0");
-        days = tableDays(period, step, law);
-        if (days.empty())
+        if (!tableFits(period, step))
             throw UsageError("--every: more than " + std::to_string(MaxTableRows) + " rows up to the period");
     }
     const OutputFormat format = outputFormat(options.format);
+    // The period's row first: a table's rows are written as they are
+    // calculated, and one that grows past the range is the period's.
     const Decay result = calculateDay(inputs, period);
-    if (days.empty()) {
+    if (step == 0) {
         writeResult(out, format, result);
     } else {
-        std::vector<Decay> rows;
-        rows.reserve(days.size());
-        for (const double day : days) rows.push_back(calculateDay(inputs, day));
-        writeTable(out, format, rows);
+        TableWriter table{out, format};
+        beginTable(table, result);
+        forEachTableDay(period, step, law, [&](double day) { writeTableRow(table, calculateDay(inputs, day)); });
+        endTable(table, result);
     }
     if (!out.flush()) return 1;
     if (!options.plot.empty()) writeDecayPlot(screensRecord(result), options.plot);

@@ -93,6 +93,15 @@ std::optional<ReleaseRule> readReleaseRule(const std::string& until, const std::
 
 namespace {
 
+// The date whole `days` after a Gregorian start; "" for an MMDDYY one or none,
+// which the screens' calendar would have to count.
+std::string gregorianDateAfter(const std::optional<CalcDate>& start, double days) {
+    if (!start || start->form != DateForm::Iso) return {};
+    CalcDate date = *start;
+    date.iso += std::chrono::days{static_cast<long>(days)};
+    return dateText(date);
+}
+
 // The days from the start to the release by its rule; "" or the problem.
 std::string release(Decay& decay) {
     const ReleaseRule& rule = *decay.release;
@@ -104,11 +113,7 @@ std::string release(Decay& decay) {
         level *= *from / *to;
     }
     decay.releaseDays = decay.halfLifeDays * (rule.halfLives ? rule.value : std::log2(decay.activity / level));
-    if (decay.start && decay.start->form == DateForm::Iso) {
-        CalcDate date = *decay.start;
-        date.iso += std::chrono::days{static_cast<long>(std::ceil(decay.releaseDays))};
-        decay.releaseDate = dateText(date);
-    }
+    decay.releaseDate = gregorianDateAfter(decay.start, std::ceil(decay.releaseDays));
     return {};
 }
 
@@ -151,21 +156,23 @@ std::optional<Decay> calculate(const Decay& inputs, std::string& problem) {
         }
         result.converted = result.remaining * (*from / *to);
     }
+    if (result.dated) result.date = gregorianDateAfter(result.start, std::floor(result.decayDays));
     if (result.release) problem = release(result);
     if (!problem.empty()) return std::nullopt;
     return result;
 }
 
-std::vector<double> tableDays(double periodDays, double stepDays, Law law) {
+bool tableFits(double periodDays, double stepDays) {
+    return std::fabs(static_cast<long double>(periodDays)) / stepDays < MaxTableRows;
+}
+
+void forEachTableDay(double periodDays, double stepDays, Law law, const std::function<void(double)>& row) {
     const long double period = std::fabs(static_cast<long double>(periodDays));
-    if (period / stepDays >= MaxTableRows) return {};
-    std::vector<double> days;
-    for (long double row = 0;; ++row) {
+    for (long double count = 0;; ++count) {
         const double day =
-            law == Law::Screens ? static_cast<float>(row * stepDays) : static_cast<double>(row * stepDays);
+            law == Law::Screens ? static_cast<float>(count * stepDays) : static_cast<double>(count * stepDays);
         if (day >= period) break;
-        days.push_back(periodDays < 0 ? 0 - day : day);  // 0 - 0 is 0, not -0
+        row(periodDays < 0 ? 0 - day : day);  // 0 - 0 is 0, not -0
     }
-    days.push_back(periodDays);
-    return days;
+    row(periodDays);
 }

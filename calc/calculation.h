@@ -2,6 +2,7 @@
 // The values of nuclivo calc as the screens take them: numbers by the number
 // prompt's rules, half-lives by the isotope keys, and the days of a table.
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,6 +77,8 @@ struct Decay {
     double converted = 0;  // the remaining activity in toUnit
     std::optional<ReleaseRule> release{};
     std::optional<CalcDate> start{};  // of the period, for the release date
+    bool dated = false;               // a date column: the start's date plus the whole days
+    std::string date{};               // "" without a Gregorian start
     double releaseDays = 0;           // from the start, with a release rule
     std::string releaseDate{};        // "" without a Gregorian start
 };
@@ -94,10 +97,13 @@ constexpr std::size_t MaxUnitLength = 255;
 // The most rows a table may have.
 constexpr std::size_t MaxTableRows = 1000000;
 
-// The days of a table: 0, step, 2 step, ... toward the period (each the
-// product rounded to the law's precision), then the period itself. The step
-// is above 0; empty when the rows would be more than MaxTableRows.
-std::vector<double> tableDays(double periodDays, double stepDays, Law law);
+// Whether a table of the period by the step (above 0) has at most
+// MaxTableRows rows.
+bool tableFits(double periodDays, double stepDays);
+// Calls `row` with the days of a table, one at a time: 0, step, 2 step, ...
+// toward the period (each the product rounded to the law's precision), then
+// the period itself.
+void forEachTableDay(double periodDays, double stepDays, Law law, const std::function<void(double)>& row);
 
 // Why a calculation has no result when its inputs allow one: a step of the
 // law beyond its range, where the screen says Overflow.

@@ -157,7 +157,7 @@ std::string calculateRow(const CsvRecord& record, const Columns& columns, std::s
 // and the conversion's, then the error.
 std::vector<std::string> ownColumns(const InventoryRun& run) {
     std::vector<std::string> columns{"decayed_to"};
-    const std::vector<std::string> results = resultColumns(!run.toUnit.empty(), run.release.has_value());
+    const std::vector<std::string> results = resultColumns(!run.toUnit.empty(), run.release.has_value(), false);
     columns.insert(columns.end(), results.begin(), results.end());
     columns.push_back("error");
     return columns;

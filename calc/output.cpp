@@ -90,7 +90,8 @@ std::string rowLine(const Decay& row) {
 
 std::vector<std::string> csvHeader(const Decay& result) {
     std::vector<std::string> columns{"half_life_days", "activity", "unit"};
-    const std::vector<std::string> results = resultColumns(!result.toUnit.empty(), result.release.has_value());
+    const std::vector<std::string> results =
+        resultColumns(!result.toUnit.empty(), result.release.has_value(), result.dated);
     columns.insert(columns.end(), results.begin(), results.end());
     return columns;
 }
@@ -130,10 +131,11 @@ std::string lawNumber(double value, Law law) {
     return law == Law::Screens ? shortestText(static_cast<float>(value)) : shortestText(value);
 }
 
-std::vector<std::string> resultColumns(bool converted, bool released) {
+std::vector<std::string> resultColumns(bool converted, bool released, bool dated) {
     std::vector<std::string> columns(ResultColumns.begin(), ResultColumns.end());
     if (converted) columns.insert(columns.end(), ConversionColumns.begin(), ConversionColumns.end());
     if (released) columns.insert(columns.end(), ReleaseColumns.begin(), ReleaseColumns.end());
+    if (dated) columns.emplace_back("date");
     return columns;
 }
 
@@ -144,6 +146,7 @@ std::vector<std::string> resultFields(const Decay& result) {
         lawName(result.law)};
     if (!result.toUnit.empty()) fields.insert(fields.end(), {lawNumber(result.converted, result.law), result.toUnit});
     if (result.release) fields.insert(fields.end(), {lawNumber(result.releaseDays, Law::Exact), result.releaseDate});
+    if (result.dated) fields.push_back(result.date);
     return fields;
 }
 
@@ -155,11 +158,12 @@ void appendJsonMember(std::string& object, std::string_view key, std::string_vie
 }
 
 void appendResultMembers(std::string& object, const Decay& result) {
-    const std::vector<std::string> columns = resultColumns(!result.toUnit.empty(), result.release.has_value());
+    const std::vector<std::string> columns =
+        resultColumns(!result.toUnit.empty(), result.release.has_value(), result.dated);
     const std::vector<std::string> fields = resultFields(result);
     // The texts among the columns: the rest are numbers.
-    const std::array<std::string_view, 4> texts{ResultColumns[2], ResultColumns[3], ConversionColumns[1],
-                                                ReleaseColumns[1]};
+    const std::array<std::string_view, 5> texts{ResultColumns[2], ResultColumns[3], ConversionColumns[1],
+                                                ReleaseColumns[1], "date"};
     for (std::size_t index = 0; index < columns.size(); ++index) {
         const bool text = std::ranges::find(texts, columns[index]) != texts.end();
         appendJsonMember(object, columns[index],
@@ -183,27 +187,26 @@ void writeResult(std::ostream& out, OutputFormat format, const Decay& result) {
     }
 }
 
-void writeTable(std::ostream& out, OutputFormat format, const std::vector<Decay>& rows) {
-    switch (format) {
-    case OutputFormat::Text: {
+void beginTable(TableWriter& table, const Decay& last) {
+    if (table.format == OutputFormat::Text) {
         // The calculation's first two lines, then a line a row.
-        const auto lines = resultText(rows.back());
-        out << lines[0] << '\n' << lines[1] << '\n';
-        for (const Decay& row : rows) out << rowLine(row) << '\n';
-        writeLawLines(out, rows.back());
-        break;
+        const auto lines = resultText(last);
+        table.out << lines[0] << '\n' << lines[1] << '\n';
     }
-    case OutputFormat::Csv:
-        writeCsvHeader(out, rows.back());
-        for (const Decay& row : rows) out << csvRecord(row);
-        break;
-    case OutputFormat::Json: {
-        JsonArrayWriter writer{out};
-        for (const Decay& row : rows) writeJsonElement(writer, jsonObject(row));
-        closeJsonArray(writer);
-        break;
+    if (table.format == OutputFormat::Csv) writeCsvHeader(table.out, last);
+}
+
+void writeTableRow(TableWriter& table, const Decay& row) {
+    switch (table.format) {
+    case OutputFormat::Text: table.out << rowLine(row) << '\n'; break;
+    case OutputFormat::Csv: table.out << csvRecord(row); break;
+    case OutputFormat::Json: writeJsonElement(table.json, jsonObject(row)); break;
     }
-    }
+}
+
+void endTable(TableWriter& table, const Decay& last) {
+    if (table.format == OutputFormat::Text) writeLawLines(table.out, last);
+    if (table.format == OutputFormat::Json) closeJsonArray(table.json);
 }
 
 void writeJsonElement(JsonArrayWriter& writer, std::string_view element) {

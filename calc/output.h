@@ -29,7 +29,8 @@ std::string lawNumber(double value, Law law);
 constexpr std::array<const char*, 4> ResultColumns{"decay_days", "remaining", "remaining_text", "law"};
 constexpr std::array<const char*, 2> ConversionColumns{"converted", "converted_unit"};
 constexpr std::array<const char*, 2> ReleaseColumns{"release_days", "release_date"};
-std::vector<std::string> resultColumns(bool converted, bool released);
+// With a start date, "date" (the row's) ends them.
+std::vector<std::string> resultColumns(bool converted, bool released, bool dated);
 // The fields of a result's columns: remaining_text is the screens' number
 // text, "" under the exact law; release_date "" without one.
 std::vector<std::string> resultFields(const Decay& result);
@@ -80,4 +81,13 @@ private:
 // result screen's lines, a CSV header and records, or JSON (an array for a
 // table).
 void writeResult(std::ostream& out, OutputFormat format, const Decay& result);
-void writeTable(std::ostream& out, OutputFormat format, const std::vector<Decay>& rows);
+// A table is written a row at a time, so that its memory stays that of one
+// row: begun and ended with its last row, the period's.
+struct TableWriter {
+    std::ostream& out;
+    OutputFormat format;
+    JsonArrayWriter json{out};
+};
+void beginTable(TableWriter& table, const Decay& last);
+void writeTableRow(TableWriter& table, const Decay& row);
+void endTable(TableWriter& table, const Decay& last);

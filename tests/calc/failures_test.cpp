@@ -121,6 +121,19 @@ TEST(InventoryMemory, StaysSmallForAHugeFieldAndAStrayQuote) {
     EXPECT_EQ(records.back().back(), "") << "no error";
 }
 
+TEST(TableMemory, StaysFlatAtAMillionRowsWrittenAsTheyAreCalculated) {
+    const TempDirectory dir;
+    const CalcRun run = runCalcScript(
+        dir.path,
+        "/usr/bin/time -f %M -o small.txt \"$NUCLIVO\" calc --isotope P-32 --activity 1 --days 9 --every 1"
+        " --format json > /dev/null; /usr/bin/time -f %M -o big.txt \"$NUCLIVO\" calc --isotope P-32 --activity 1"
+        " --from 2024-01-01 --to 4761-11-26 --every 1 --format csv | tail -n 1");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    // 999,998 days from 1 January 2024: every row has its date.
+    EXPECT_EQ(run.output, "14.268,1,,999998,0,,exact,4761-11-26\r\n");
+    EXPECT_LT(peakKilobytes(dir.path + "/big.txt") - peakKilobytes(dir.path + "/small.txt"), 10'000);
+}
+
 const std::string PlotCommand = "\"$NUCLIVO\" calc --isotope p --activity 100 --days 52 --plot ";
 
 TEST(PlotFile, OnAFullDiskLeavesTheOldPictureAndTheResult) {
