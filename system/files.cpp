@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -338,6 +339,11 @@ bool isTemporaryOf(const std::string& entry, const std::string& target) {
 // be locked here is no live run's; anything else, a user's file of any
 // name among them, is left alone.
 void removeStaleTemporaries(const std::string& target) {
+    // Once a run for each directory: the next run's first replacement there
+    // sweeps what a dead run left, and a directory of many files (the
+    // snapshots) is not read through again for every new one.
+    static std::set<std::string> swept;
+    if (!swept.insert(directoryOf(target)).second) return;
     DIR* directory = ::opendir(directoryOf(target).c_str());
     if (!directory) return;
     const int at = ::dirfd(directory);

@@ -53,10 +53,10 @@ TextFile* openForAppend(const std::string& name);
 // The temporary file has no name until its content is synced where the
 // file system allows (O_TMPFILE), and then the target's own when there is
 // no target yet; elsewhere it is named ".NAME.nuclivo-XXXXXX" (six letters
-// or digits). Its writer holds a lock on it throughout, and each replacement
-// of NAME removes those regular files of that exact name that it can lock,
-// the ones whose runs died: no file of another name, and none a live run is
-// writing. Closing it uncommitted (closeFile, closeAllFiles) removes it.
+// or digits). Its writer holds a lock on it throughout, and a run's first
+// replacement in a directory removes the regular files there of that exact
+// form that it can lock, the ones whose runs died: no file of another name,
+// and none a live run is writing. Closing it uncommitted (closeFile, closeAllFiles) removes it.
 //
 // A target with more than one name (hard links), or in a directory that
 // refuses a new file while the target may be written, is written in place,
