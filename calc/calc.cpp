@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -30,10 +31,10 @@ namespace {
 
 const char* const Usage =
     "Usage: nuclivo calc (--isotope NAME | --half-life T) --activity A [--unit TEXT]\n"
-    "                    (--days D | --from DATE [--to DATE]) [--every STEP]\n"
+    "                    (--days D | --from DATE [--to DATE]) [--every STEP] [--until LEVEL | --hold [N]]\n"
     "                    [--law exact|screens] [--to-unit UNIT] [--format text|csv|json] [--plot FILE.png]\n"
     "       nuclivo calc --inventory FILE.csv|- [--on DATE] [--law exact|screens] [--to-unit UNIT]\n"
-    "                    [--format csv|json]\n"
+    "                    [--until LEVEL | --hold [N]] [--summary [FILE]] [--format csv|json]\n"
     "       nuclivo calc --list-nuclides\n";
 const char* const TryHelp = "Try 'nuclivo calc --help' for more information.\n";
 
@@ -61,7 +62,7 @@ public:
 
 struct Options {
     std::string isotope, halfLife, activity, unit, days, from, to, every, format, plot, inventory, on, law, toUnit,
-        until, hold;
+        until, hold, summary;
     std::vector<std::string> nuclides;
     bool listNuclides = false;
 };
@@ -213,7 +214,7 @@ int openInventory(const std::string& name) {
     throw CalcFailure("cannot read " + name + ": " + std::strerror(error));
 }
 
-int runInventory(const Options& options, std::ostream& out) {
+int runInventory(const Options& options, bool summary, std::ostream& out) {
     const NuclideTable table = nuclideTable(options);
     const bool standardInput = options.inventory == "-";
     InventoryRun run{standardInput ? "standard input" : options.inventory,
@@ -226,8 +227,22 @@ int runInventory(const Options& options, std::ostream& out) {
     if (!options.on.empty()) run.on = readDateOption("--on", options.on);
     if (!options.toUnit.empty() && !becquerelsPer(options.toUnit))
         throw UsageError("--to-unit: " + echoed(options.toUnit) + " is no activity unit calc knows");
+    // --summary alone: the totals instead of the rows; with a file, the totals there.
+    std::ofstream summaryFile;
+    if (summary) {
+        if (!options.summary.empty()) {
+            summaryFile.open(options.summary, std::ios::binary | std::ios::trunc);
+            if (!summaryFile) throw CalcFailure("cannot write " + options.summary + ": " + std::strerror(errno));
+        }
+        run.summary = options.summary.empty() ? &out : &summaryFile;
+        run.rows = !options.summary.empty();
+    }
     const int descriptor = standardInput ? STDIN_FILENO : openInventory(options.inventory);
-    const int status = decayInventory(descriptorSource(descriptor), run, out, std::cerr);
+    int status = decayInventory(descriptorSource(descriptor), run, out, std::cerr);
+    if (summaryFile.is_open() && !summaryFile.flush()) {
+        std::cerr << "nuclivo calc: " << options.summary << ": cannot be written\n";
+        status = 1;
+    }
     if (!standardInput) ::close(descriptor);
     return status;
 }
@@ -297,7 +312,8 @@ int runParsed(CLI::App& app, Options& options, std::ostream& out, int argc, char
             listNuclides(nuclideTable(options), out);
             return out.flush() ? 0 : 1;
         }
-        return options.inventory.empty() ? runOne(options, out) : runInventory(options, out);
+        return options.inventory.empty() ? runOne(options, out)
+                                         : runInventory(options, app.count("--summary") > 0, out);
     } catch (const CLI::CallForHelp&) {
         out << app.help();
         return 0;
@@ -368,6 +384,11 @@ int runCalc(int argc, char** argv) {
                             ->option_text("[N]")
                             ->expected(0, 1);
     until->excludes(hold);
+    app.add_option("--summary", options.summary,
+                   "the inventory's totals per nuclide and unit: alone, or in FILE beside the rows")
+        ->option_text("[FILE]")
+        ->expected(0, 1)
+        ->needs(inventory);
     app.add_flag("--list-nuclides", options.listNuclides, "the nuclide table in force, with each value's source");
     isotope->excludes(halfLife);
     days->excludes(from)->excludes(to);

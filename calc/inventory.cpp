@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <sstream>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -153,6 +154,53 @@ std::string calculateRow(const CsvRecord& record, const Columns& columns, std::s
     return problem;
 }
 
+// A row's nuclide as the summary groups it: the table's name or the key, or
+// the half-life as given.
+std::string nuclideOf(const CsvRecord& record, const Columns& columns) {
+    const std::string_view halfLife = trimmed(field(record, columns.halfLife));
+    if (!halfLife.empty()) return "half-life " + std::string(halfLife);
+    std::string isotope(trimmed(field(record, columns.isotope)));
+    if (isotope.size() == 1) isotope[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(isotope[0])));
+    return nuclideName(isotope).value_or(isotope);
+}
+
+struct Total {
+    std::string nuclide, unit;
+    long rows = 0;
+    double remaining = 0;
+};
+
+void addToSummary(std::vector<Total>& totals, std::string nuclide, const Decay& result) {
+    std::string unit = result.toUnit.empty() ? result.unit : result.toUnit;
+    const double remaining = result.toUnit.empty() ? result.remaining : result.converted;
+    const auto same = std::ranges::find_if(
+        totals, [&](const Total& total) { return total.nuclide == nuclide && total.unit == unit; });
+    Total& total = same == totals.end() ? totals.emplace_back(std::move(nuclide), std::move(unit)) : *same;
+    ++total.rows;
+    total.remaining += remaining;
+}
+
+void writeSummary(std::ostream& out, OutputFormat format, const std::vector<Total>& totals) {
+    std::string text;
+    if (format == OutputFormat::Csv) appendCsvRecord(text, {"nuclide", "unit", "rows", "remaining"});
+    JsonArrayWriter json{out};
+    for (const Total& total : totals) {
+        if (format == OutputFormat::Csv) {
+            appendCsvRecord(
+                text, {total.nuclide, total.unit, std::to_string(total.rows), lawNumber(total.remaining, Law::Exact)});
+            continue;
+        }
+        std::string object = "{";
+        appendJsonMember(object, "nuclide", jsonText(total.nuclide));
+        appendJsonMember(object, "unit", jsonText(total.unit));
+        appendJsonMember(object, "rows", std::to_string(total.rows));
+        appendJsonMember(object, "remaining", lawNumber(total.remaining, Law::Exact));
+        writeJsonElement(json, object + "}");
+    }
+    out << text;
+    if (format == OutputFormat::Json) closeJsonArray(json);
+}
+
 // calc's own columns, after the input's: the date decayed to, the results
 // and the conversion's, then the error.
 std::vector<std::string> ownColumns(const InventoryRun& run) {
@@ -285,8 +333,11 @@ int decayInventory(CsvSource in, const InventoryRun& run, std::ostream& out, std
     }
     const Today now;
     const std::vector<std::string> own = ownColumns(run);
-    RowWriter writer{run, columns, own, uniqueNames(header.fields, own), out};
+    std::ostringstream noRows;
+    noRows.setstate(std::ios::badbit);  // takes nothing, and is no failed output
+    RowWriter writer{run, columns, own, uniqueNames(header.fields, own), run.rows ? out : noRows};
     writeHeader(writer);
+    std::vector<Total> totals;
     int status = 0;
     CsvRecord record;
     Decay result;
@@ -296,6 +347,7 @@ int decayInventory(CsvSource in, const InventoryRun& run, std::ostream& out, std
         if (isBlankLine(record)) continue;
         problem = calculateRow(record, columns, header.fields.size(), run, now, result, on);
         writeRow(writer, record, problem.empty() ? &result : nullptr, problem.empty() ? dateText(on) : "", problem);
+        if (run.summary && problem.empty()) addToSummary(totals, nuclideOf(record, columns), result);
         if (!problem.empty()) {
             errors << where << " line " << record.line << ": " << problem << '\n';
             status = 1;
@@ -303,5 +355,6 @@ int decayInventory(CsvSource in, const InventoryRun& run, std::ostream& out, std
     }
     if (reader.readError) return readFailed(record);
     if (run.format == OutputFormat::Json) closeJsonArray(writer.json);
+    if (run.summary) writeSummary(*run.summary, run.format, totals);
     return status;
 }

@@ -19,6 +19,8 @@ struct InventoryRun {
     std::optional<Law> law{};              // none: each row's own (the screens' for their keys)
     std::string toUnit{};                  // "" for no conversion
     std::optional<ReleaseRule> release{};  // adds each row's release from its reference date
+    std::ostream* summary = nullptr;       // the totals per nuclide and unit, in the format
+    bool rows = true;                      // false: the totals alone
 };
 
 // Writes the input's columns and the results, a row for each input row in
@@ -34,4 +36,7 @@ struct InventoryRun {
 // remaining, remaining_text, law, converted, converted_unit, error) or an earlier column have already is NAME_2, or
 // the first of NAME_3, ... that is free, in the CSV header and the JSON keys
 // alike; calc's own names are never changed. Rows stop when `out` goes bad.
+// A summary totals the rows calculated by nuclide (the table's name, or
+// the half-life as given) and unit (the converted one with toUnit), in the
+// order first met: nuclide, unit, rows, remaining.
 int decayInventory(CsvSource in, const InventoryRun& run, std::ostream& out, std::ostream& errors);

@@ -305,6 +305,23 @@ TEST(Inventory, GivesEachRowItsReleaseFromItsReferenceDate) {
     EXPECT_EQ(records[2].size(), records[0].size());
 }
 
+TEST(InventorySummary, TotalsByNuclideAndUnitAloneOrInAFileBesideTheRows) {
+    const TempDirectory dir;
+    writeFile(dir.path + "/stock.csv",
+              "isotope,activity,unit,date\nP-32,10,mCi,2024-01-15\n32P,5,mCi,2024-01-15\np,1,mCi,2024-01-15\n"
+              "I-131,2,MBq,2024-01-15\nI-131,x,MBq,2024-01-15\n");
+    const CalcRun alone = runCalcBinary(dir.path, {"--inventory", "stock.csv", "--on", "2024-01-15", "--summary"});
+    EXPECT_EQ(alone.status, 1) << "the row without an activity";
+    EXPECT_EQ(alone.output, "nuclide,unit,rows,remaining\r\nP-32,mCi,2,15\r\nP,mCi,1,1\r\nI-131,MBq,1,2\r\n");
+    const CalcRun beside = runCalcBinary(dir.path, {"--inventory", "stock.csv", "--on", "2024-01-15", "--to-unit",
+                                                    "MBq", "--format", "json", "--summary=totals.json"});
+    EXPECT_EQ(nlohmann::json::parse(beside.output).size(), 5u);
+    EXPECT_EQ(readFile(dir.path + "/totals.json"),
+              "[\n{\"nuclide\":\"P-32\",\"unit\":\"MBq\",\"rows\":2,\"remaining\":555},\n"
+              "{\"nuclide\":\"P\",\"unit\":\"MBq\",\"rows\":1,\"remaining\":37},\n"
+              "{\"nuclide\":\"I-131\",\"unit\":\"MBq\",\"rows\":1,\"remaining\":2}\n]\n");
+}
+
 TEST(Inventory, EchoesALongValueCut) {
     const InventoryOutput result =
         decay("isotope,activity,reference_date\nP,x" + std::string(10000, '7') + ",2024-01-01\n", "2024-01-15");
