@@ -327,21 +327,23 @@ std::string temporaryPrefix(const std::string& target) {
     return target.substr(0, target.size() - baseName(target).size()) + "." + baseName(target) + TemporaryMark;
 }
 
-bool isTemporaryOf(const std::string& entry, const std::string& target) {
-    const std::string prefix = baseName(temporaryPrefix(target));
-    return entry.size() == prefix.size() + TemporarySuffix && entry.starts_with(prefix) &&
-           std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(prefix.size()), entry.end(),
+// Whether a directory entry has the form of a replacement's temporary name,
+// ".NAME.nuclivo-XXXXXX", for any NAME (a kept old copy's "-old-" is not).
+bool isTemporaryName(std::string_view entry) {
+    const std::size_t mark = entry.rfind(TemporaryMark);
+    return entry.starts_with('.') && mark != std::string_view::npos && mark > 1 &&
+           entry.size() == mark + std::string_view(TemporaryMark).size() + TemporarySuffix &&
+           std::all_of(entry.end() - static_cast<std::ptrdiff_t>(TemporarySuffix), entry.end(),
                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
 }
 
-// Temporary files of `target` that a run which died left beside it. Each
-// writer locks its temporary file for as long as it lives, so one that can
-// be locked here is no live run's; anything else, a user's file of any
-// name among them, is left alone.
+// Temporary files that runs which died left in the directory of `target`.
+// Each writer locks its temporary file for as long as it lives, so one that
+// can be locked here is no live run's; anything else, a user's file of any
+// name among them, is left alone. A run sweeps each directory once, at its
+// first replacement there: a directory of many files (the snapshots) is not
+// read through again for every new one.
 void removeStaleTemporaries(const std::string& target) {
-    // Once a run for each directory: the next run's first replacement there
-    // sweeps what a dead run left, and a directory of many files (the
-    // snapshots) is not read through again for every new one.
     static std::set<std::string> swept;
     if (!swept.insert(directoryOf(target)).second) return;
     DIR* directory = ::opendir(directoryOf(target).c_str());
@@ -350,7 +352,7 @@ void removeStaleTemporaries(const std::string& target) {
     while (const dirent* entry = ::readdir(directory)) {
         struct stat named {
         }, held{};
-        if (!isTemporaryOf(entry->d_name, target) || ::fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        if (!isTemporaryName(entry->d_name) || ::fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISREG(named.st_mode))
             continue;
         const Descriptor candidate{

@@ -55,8 +55,8 @@ TextFile* openForAppend(const std::string& name);
 // no target yet; elsewhere it is named ".NAME.nuclivo-XXXXXX" (six letters
 // or digits). Its writer holds a lock on it throughout, and a run's first
 // replacement in a directory removes the regular files there of that exact
-// form that it can lock, the ones whose runs died: no file of another name,
-// and none a live run is writing. Closing it uncommitted (closeFile, closeAllFiles) removes it.
+// form (for any NAME) that it can lock, the ones whose runs died: no file of
+// another form, and none a live run is writing. Closing it uncommitted (closeFile, closeAllFiles) removes it.
 //
 // A target with more than one name (hard links), or in a directory that
 // refuses a new file while the target may be written, is written in place,

@@ -260,15 +260,16 @@ INSTANTIATE_TEST_SUITE_P(
                     SavedCase{"ThroughALinkInADirectory",
                               "mkdir sub other && printf old >other/t.txt && ln -s ../other/t.txt sub/l.txt", "sub/l",
                               "other/t.txt", "sub/l.txt", "", false},
-                    // Only the temporary files of a.txt that no live run holds go; the
-                    // user's files of any name stay, even those that look like one.
+                    // Only the temporary files that no live run holds go, of a.txt and of
+                    // any other file; the user's files of any name stay, even those that
+                    // look like one.
                     SavedCase{"OverTheCopiesOfARunThatDied",
                               "printf x >.a.txt.nuclivo-Ab12Cd && printf y >.a.txt.nuclivo-Zz9 && "
                               "printf z >.b.txt.nuclivo-Ab12Cd && echo keep >a.txt-backup && echo d >a.txt-241220 && "
                               "echo w >a.txt-Ab12Cd && mkdir .a.txt.nuclivo-Dir123 && "
                               "ln -s a.txt-backup .a.txt.nuclivo-Lnk123",
                               "a", "a.txt", "",
-                              ".a.txt.nuclivo-Zz9 .b.txt.nuclivo-Ab12Cd a.txt-backup a.txt-241220 a.txt-Ab12Cd "
+                              ".a.txt.nuclivo-Zz9 a.txt-backup a.txt-241220 a.txt-Ab12Cd "
                               ".a.txt.nuclivo-Dir123 .a.txt.nuclivo-Lnk123",
                               false},
                     // The old content's copy is kept in the state directory meanwhile.

@@ -12,9 +12,9 @@
 #include <functional>
 
 #include "system/runerror.h"
-#include "tests/support/resourcelimit.h"
 #include "tests/support/casename.h"
 #include "tests/support/filebytes.h"
+#include "tests/support/resourcelimit.h"
 #include "tests/support/tempdirtest.h"
 
 namespace {
@@ -242,13 +242,16 @@ constexpr uid_t Nobody = 65534;
 TEST_F(FileLayerTest, TheSweepRemovesOnlyTemporaryFilesNoLiveRunHolds) {
     writeFile(".t.txt.nuclivo-Held12", "a live run's");
     writeFile(".t.txt.nuclivo-Dead12", "a dead run's");
+    writeFile(".u.txt.nuclivo-Dead34", "a dead run's, for another file");
+    writeFile(".t.txt.nuclivo-old-Kept56", "an old content kept");
     writeFile("t.txt-backup", "the user's");
     // A lock of another open file, as another run would hold it.
     const int held = ::open(".t.txt.nuclivo-Held12", O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
     replaceWith("t.txt", "new");
     ::close(held);
-    EXPECT_EQ(directoryEntries(), (std::vector<std::string>{".t.txt.nuclivo-Held12", "t.txt", "t.txt-backup"}));
+    EXPECT_EQ(directoryEntries(), (std::vector<std::string>{".t.txt.nuclivo-Held12", ".t.txt.nuclivo-old-Kept56",
+                                                            "t.txt", "t.txt-backup"}));
     EXPECT_EQ(readFile(".t.txt.nuclivo-Held12"), "a live run's");
 }
 
