@@ -175,7 +175,7 @@ void addToSummary(std::vector<Total>& totals, std::string nuclide, const Decay& 
     const double remaining = result.toUnit.empty() ? result.remaining : result.converted;
     const auto same = std::ranges::find_if(
         totals, [&](const Total& total) { return total.nuclide == nuclide && total.unit == unit; });
-    Total& total = same == totals.end() ? totals.emplace_back(std::move(nuclide), std::move(unit)) : *same;
+    Total& total = same == totals.end() ? totals.emplace_back(Total{std::move(nuclide), std::move(unit)}) : *same;
     ++total.rows;
     total.remaining += remaining;
 }

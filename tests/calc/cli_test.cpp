@@ -368,7 +368,7 @@ TEST(CalcConventions, VersionFromAloneAndAnInventoryOnStandardInput) {
                                         " \"$NUCLIVO\" calc --inventory - --on 2024-01-09 --format json");
     EXPECT_EQ(piped.output.substr(0, piped.output.find('\n')),
               "nuclivo calc: --on: '2024-01-09.0' is no date (MMDDYY, YYYY-MM-DD or MM/DD/YYYY)");
-    const auto json = nlohmann::json::parse(piped.output.substr(piped.output.find("[")));
+    const auto json = nlohmann::json::parse(piped.output.substr(piped.output.find('[')));
     EXPECT_EQ(json[0]["remaining"].get<double>(), 8 * std::exp2(-8 / 8.0252));
 }
 
