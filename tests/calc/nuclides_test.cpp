@@ -142,3 +142,18 @@ TEST(SiteNuclides, ARowThatCannotBeReadStopsTheRunWithTheFileAndLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NuclideCompletion, OffersTheKeysAndTheTablesNames) {
+    if (!commandWorks("bash --version")) GTEST_SKIP() << "no bash";
+    const TempDirectory dir;
+    const CalcRun run = runCalcScript(
+        dir.path, "bash --norc -c 'source \"" NUCLIVO_SOURCE_DIR
+                  "/share/bash-completion/completions/nuclivo\"; COMP_WORDS=(\"$NUCLIVO\" calc --isotope Tc);"
+                  " COMP_CWORD=3; _nuclivo; echo \"${COMPREPLY[*]}\"; COMP_WORDS=(\"$NUCLIVO\" calc --law e);"
+                  " _nuclivo; echo \"${COMPREPLY[*]}\"'");
+    EXPECT_EQ(run.output, "Tc-99m\nexact\n") << run.errors;
+}
+
+}  // namespace
