@@ -48,7 +48,7 @@ static_assert(sizeof PlainLetters - 1 == 0xA5 - 0x80 + 1);
 // The letter of the alternate character set that draws `symbol`, 0 for none.
 char lineLetter(char32_t symbol) {
     const int code = symbol < 0x80 ? -1 : unicodeToCp437(symbol);
-    return code >= 0xB3 && code <= 0xDA ? LineLetters[code - 0xB3] : 0;
+    return code >= 0xB3 && code <= 0xDA ? LineLetters[code - 0xB3] : '\0';
 }
 
 // ASCII for a symbol other than a line: '?' for what has no likeness there.
