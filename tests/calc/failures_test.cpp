@@ -10,6 +10,7 @@
 #include "tests/calc/runcalc.h"
 #include "tests/support/casename.h"
 #include "tests/support/filebytes.h"
+#include "tests/support/sanitizer.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -122,6 +123,7 @@ TEST(InventoryMemory, StaysSmallForAHugeFieldAndAStrayQuote) {
 }
 
 TEST(TableMemory, StaysFlatAtAMillionRowsWrittenAsTheyAreCalculated) {
+    if (AddressSanitized) GTEST_SKIP() << "the sanitizer's quarantine keeps freed memory";
     const TempDirectory dir;
     const CalcRun run = runCalcScript(
         dir.path,

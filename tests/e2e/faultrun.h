@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "system/files.h"
+#include "tests/support/sanitizer.h"
 
 struct Launch {
     std::string directory;          // the current directory of the program
@@ -56,16 +57,6 @@ private:
     std::string outputText_;
     void drainOutput();
 };
-
-// AddressSanitizer's shadow memory takes no address-space limit, and its
-// quarantine keeps freed memory: no peak is measured under it.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool AddressSanitized = true;
-#elif defined(__has_feature)
-inline constexpr bool AddressSanitized = __has_feature(address_sanitizer);
-#else
-inline constexpr bool AddressSanitized = false;
-#endif
 
 // The failure report's text after its message.
 inline const std::string ReportTail = " in line No line number in module NUCLIVOS at address ";
