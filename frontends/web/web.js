@@ -70,14 +70,14 @@ Module.nuclivo = (() => {
     return files;
   };
 
-  const wake = (forBreak) => {
-    if (waiting && (waiting.onAnyKey || forBreak)) waiting.resolve();
+  // Every wait of the program's ends at the next key or at its time.
+  const wake = () => {
+    if (waiting) waiting.resolve();
   };
-  const wait = (milliseconds, onAnyKey) =>
+  const wait = (milliseconds) =>
     new Promise((resolve) => {
       const timer = milliseconds >= 0 ? setTimeout(() => waiting.resolve(), milliseconds) : null;
       waiting = {
-        onAnyKey,
         timer,
         resolve: () => {
           clearTimeout(timer);
@@ -100,7 +100,7 @@ Module.nuclivo = (() => {
     const meaning = Module._nuclivoKeyDown(codeText, typed, modifiers);
     stackRestore(stack);
     if (meaning === 0) return false;
-    wake(meaning === 2);
+    wake();
     return true;
   };
 
@@ -298,8 +298,7 @@ Module.nuclivo = (() => {
       if (changed.length === 0) return;
       spoken.replaceChildren(...changed.map((row) => Object.assign(document.createElement('div'), { textContent: row })));
     },
-    keyEvent: (timeoutMs) => wait(timeoutMs, true),
-    sleep: (milliseconds) => wait(milliseconds, false),
+    keyEvent: wait,
 
     beep() {
       try {
