@@ -1,18 +1,25 @@
 #include "core/numbertext.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
+#include <optional>
+#include <utility>
 #include <vector>
 
+#include "core/numberroads.h"
 #include "system/runerror.h"
 
 // Both directions work from exact values: a single widened to double is
 // expanded into all its decimal digits, and a scanned decimal is scaled by an
 // exact power of ten, so every rounding happens once, where it is meant to.
+// Each has a quick road for the common values beside the exact one on big
+// integers (numberroads.h), which it must match wherever it answers.
 
 // The scanned product is rounded to a 64-bit significand, then held in a
 // long double: x87's extended format, or binary128 on WebAssembly.
@@ -85,15 +92,23 @@ std::string decimalDigits(Limbs number) {
     return std::string(digits.rbegin(), digits.rend());
 }
 
-// The exact decimal expansion of a positive single: the value is
-// 0.digits times 10 to the power exponent.
-void exactDigits(float magnitude, std::string& digits, int& exponent) {
+// A positive single as significand * 2^power.
+struct BinaryParts {
+    std::uint32_t significand;
+    int power;
+};
+BinaryParts binaryParts(float magnitude) {
     std::uint32_t bits = std::bit_cast<std::uint32_t>(magnitude);
     std::uint32_t fraction = bits & 0x7FFFFF;
     int biased = static_cast<int>(bits >> 23);
-    // magnitude = significand * 2^power
-    std::uint32_t significand = biased == 0 ? fraction : fraction | 0x800000;
-    int power = biased == 0 ? -149 : biased - 150;
+    if (biased == 0) return {fraction, -149};
+    return {fraction | 0x800000, biased - 150};
+}
+
+// The exact decimal expansion of a positive single: the value is
+// 0.digits times 10 to the power exponent.
+void exactDigits(float magnitude, std::string& digits, int& exponent) {
+    const auto [significand, power] = binaryParts(magnitude);
     Limbs number{significand};
     if (power >= 0) {
         multiplyByPower(number, 2, power);
@@ -105,6 +120,42 @@ void exactDigits(float magnitude, std::string& digits, int& exponent) {
         digits = decimalDigits(number);
         exponent = static_cast<int>(digits.size()) + power;
     }
+}
+
+__extension__ typedef unsigned __int128 Wide;  // native in GCC and clang, WebAssembly's too
+
+template <unsigned Base, std::size_t Count>
+constexpr std::array<Wide, Count> powersOf() {
+    std::array<Wide, Count> powers{};
+    Wide power = 1;
+    for (Wide& entry : powers) {
+        entry = power;
+        power *= Base;
+    }
+    return powers;
+}
+// Every power of ten and of five below 2^128 the quick road needs: 10^38 and 5^44.
+constexpr auto PowersOfTen = powersOf<10, 39>();
+constexpr auto PowersOfFive = powersOf<5, 45>();
+// A single's binary power from which its digits fit 128 bits: 2^24 * 5^44 < 2^127.
+constexpr int LowestQuickPower = -44;
+
+// The decimal digits of a number that is not zero: from its bit length,
+// as log10(2) ~ 1233 / 4096 gives, less one when it is below that power of ten.
+int digitCount(Wide number) {
+    const auto high = static_cast<std::uint64_t>(number >> 64);
+    const auto bits =
+        static_cast<int>(high != 0 ? 64 + std::bit_width(high) : std::bit_width(static_cast<std::uint64_t>(number)));
+    const int guess = bits * 1233 >> 12;
+    return guess + (number >= PowersOfTen[static_cast<std::size_t>(guess)] ? 1 : 0);
+}
+
+// number / 10^power, the quotient below 2^64; a number below 2^64 is
+// divided in 64 bits, sparing the 128-bit division.
+std::uint64_t dividedByTen(Wide number, int power) {
+    const Wide divisor = PowersOfTen[static_cast<std::size_t>(power)];
+    if ((number >> 64) == 0) return static_cast<std::uint64_t>(number) / static_cast<std::uint64_t>(divisor);
+    return static_cast<std::uint64_t>(number / divisor);
 }
 
 // Keeps `keep` digits, rounding up when the next digit alone is 5 or more;
@@ -221,39 +272,22 @@ int readExponent(Reader& reader, NumberScan& scan, bool& written) {
     return negative ? -value : value;
 }
 
-// digits * 10^power rounded to a 64-bit significand, then to the nearest
-// double. The power of ten is never approximated (a table or repeated
-// squaring in long double would round it first): the product is formed as
-// an exact big integer, or for a negative power the digits, shifted left,
-// are divided by ten exactly with the remainder kept as a sticky bit, so the
-// 64-bit rounding is that of the exact product.
+// Powers of ten to 10^27 in long double: in x87's format every one is
+// exact (10^27 = 5^27 * 2^27, 5^27 < 2^64).
+constexpr int QuickPowerLimit = 27;
+constexpr std::array<long double, QuickPowerLimit + 1> ExtendedPowersOfTen = [] {
+    std::array<long double, QuickPowerLimit + 1> powers{};
+    long double power = 1;
+    for (long double& entry : powers) {
+        entry = power;
+        power *= 10;
+    }
+    return powers;
+}();
+
 double scaledProduct(std::uint64_t digits, int power) {
-    Limbs number = toLimbs(digits);
-    int shift = 0;
-    bool sticky = false;
-    if (power >= 0) {
-        multiplyByPower(number, 10, power);
-    } else {
-        shift = 4 * -power + 64;  // leaves a quotient of well over 64 bits
-        shiftLeft(number, shift);
-        for (int i = 0; i < -power; ++i) sticky |= divideSmall(number, 10) != 0;
-    }
-    int length = bitLength(number);
-    int drop = std::max(0, length - 64);
-    std::uint64_t significand = 0;
-    for (int i = length - 1; i >= drop; --i) significand = significand << 1 | bitAt(number, i);
-    if (drop > 0) {
-        bool half = bitAt(number, drop - 1);
-        for (int i = 0; i < drop - 1 && !sticky; ++i) sticky = bitAt(number, i);
-        if (half && (sticky || (significand & 1))) {
-            if (++significand == 0) {  // carried out of the 64 bits
-                significand = std::uint64_t{1} << 63;
-                ++drop;
-            }
-        }
-    }
-    long double product = std::ldexp(static_cast<long double>(significand), drop - shift);
-    return static_cast<double>(product);
+    if (const std::optional<double> quick = quickScaledProduct(digits, power)) return *quick;
+    return exactScaledProduct(digits, power);
 }
 
 // The magnitude of a decimal number; one at the double limit is held there.
@@ -326,15 +360,102 @@ void scanRadix(Reader& reader, NumberScan& scan) {
 
 }  // namespace
 
+ScreenDigits exactScreenDigits(float magnitude) {
+    ScreenDigits result;
+    exactDigits(magnitude, result.digits, result.exponent);
+    roundDigits(result.digits, result.exponent, 16);
+    roundDigits(result.digits, result.exponent, 7);
+    while (result.digits.back() == '0') result.digits.pop_back();
+    return result;
+}
+
+// The same digits in integer arithmetic, for every single from 2^-21 on:
+// significand * 2^power (power >= 0) or significand * 5^-power, times
+// 10^power, is an integer below 2^128 whose digits are exact. Cutting it to
+// its first 17 digits loses nothing the two roundings see, since each
+// looks at the one digit after those it keeps (roundDigits). The test
+// QuickScreenDigits.MatchTheExactRoad holds it to exactScreenDigits.
+std::optional<ScreenDigits> quickScreenDigits(float magnitude) {
+    const auto [significand, power] = binaryParts(magnitude);
+    if (power < LowestQuickPower) return std::nullopt;
+    // magnitude = whole * 10^min(power, 0)
+    const Wide whole =
+        power >= 0 ? Wide{significand} << power : Wide{significand} * PowersOfFive[static_cast<std::size_t>(-power)];
+    const int count = digitCount(whole);
+    int exponent = count + std::min(power, 0);
+    const std::uint64_t first17 =
+        count > 17 ? dividedByTen(whole, count - 17)
+                   : static_cast<std::uint64_t>(whole * PowersOfTen[static_cast<std::size_t>(17 - count)]);
+    constexpr std::uint64_t Carry16 = 10000000000000000, Carry7 = 10000000;
+    std::uint64_t sixteen = first17 / 10 + (first17 % 10 >= 5 ? 1 : 0);
+    if (sixteen == Carry16) {
+        sixteen /= 10;
+        ++exponent;
+    }
+    std::uint64_t seven = sixteen / 1000000000 + (sixteen / 100000000 % 10 >= 5 ? 1 : 0);
+    if (seven == Carry7) {
+        seven /= 10;
+        ++exponent;
+    }
+    while (seven % 10 == 0) seven /= 10;
+    return ScreenDigits{std::to_string(seven), exponent};
+}
+
+// digits * 10^power rounded to a 64-bit significand, then to the nearest
+// double. The power of ten is never approximated (a table or repeated
+// squaring in long double would round it first): the product is formed as
+// an exact big integer, or for a negative power the digits, shifted left,
+// are divided by ten exactly with the remainder kept as a sticky bit, so the
+// 64-bit rounding is that of the exact product.
+double exactScaledProduct(std::uint64_t digits, int power) {
+    Limbs number = toLimbs(digits);
+    int shift = 0;
+    bool sticky = false;
+    if (power >= 0) {
+        multiplyByPower(number, 10, power);
+    } else {
+        shift = 4 * -power + 64;  // leaves a quotient of well over 64 bits
+        shiftLeft(number, shift);
+        for (int i = 0; i < -power; ++i) sticky |= divideSmall(number, 10) != 0;
+    }
+    int length = bitLength(number);
+    int drop = std::max(0, length - 64);
+    std::uint64_t significand = 0;
+    for (int i = length - 1; i >= drop; --i) significand = significand << 1 | bitAt(number, i);
+    if (drop > 0) {
+        bool half = bitAt(number, drop - 1);
+        for (int i = 0; i < drop - 1 && !sticky; ++i) sticky = bitAt(number, i);
+        if (half && (sticky || (significand & 1))) {
+            if (++significand == 0) {  // carried out of the 64 bits
+                significand = std::uint64_t{1} << 63;
+                ++drop;
+            }
+        }
+    }
+    long double product = std::ldexp(static_cast<long double>(significand), drop - shift);
+    return static_cast<double>(product);
+}
+
+// On x87 the digits (below 2^64) and 10^|power| are exact long doubles, so
+// one multiplication or division rounds the exact product once to a 64-bit
+// significand, to nearest even (the default precision control): the exact
+// road's rounding. Binary128 (WebAssembly) would round to 113 bits, so there
+// the exact road stays. The test QuickScaledProduct.MatchesTheExactRoad
+// holds it to exactScaledProduct.
+std::optional<double> quickScaledProduct(std::uint64_t digits, int power) {
+    if (std::numeric_limits<long double>::digits != 64 || power < -QuickPowerLimit || power > QuickPowerLimit)
+        return std::nullopt;
+    const long double scale = ExtendedPowersOfTen[static_cast<std::size_t>(std::abs(power))];
+    const auto number = static_cast<long double>(digits);
+    return static_cast<double>(power < 0 ? number / scale : number * scale);
+}
+
 std::string formatNumber(float value) {
     if (value == 0) return " 0";
-    std::string digits;
-    int exponent = 0;
-    exactDigits(std::fabs(value), digits, exponent);
-    roundDigits(digits, exponent, 16);
-    roundDigits(digits, exponent, 7);
-    while (digits.back() == '0') digits.pop_back();
-    return (value < 0 ? "-" : " ") + composeForm(digits, exponent);
+    const float magnitude = std::fabs(value);
+    std::optional<ScreenDigits> quick = quickScreenDigits(magnitude);
+    const ScreenDigits digits = quick ? std::move(*quick) : exactScreenDigits(magnitude);
+    return (value < 0 ? "-" : " ") + composeForm(digits.digits, digits.exponent);
 }
 
 std::string screenNumber(float value) {
