@@ -22,8 +22,9 @@ DEB_PACKAGES = debhelper devscripts dpkg-dev fakeroot lintian
 DEB = build-deb
 
 # What make bench needs besides: counters of instructions (perf where the
-# machine lets it count, valgrind otherwise).
-BENCH_PACKAGES = valgrind linux-perf
+# machine lets it count, valgrind otherwise) and the interpreters of the
+# inventory's peers (bench/peers).
+BENCH_PACKAGES = valgrind linux-perf python3 mawk
 
 # What the web front end needs besides (make web, web-test): Debian's
 # emscripten with the acorn module its optimizer loads, Chromium for the test,

@@ -1,18 +1,30 @@
 #!/usr/bin/env bash
-# Whole-process figures of `nuclivo calc --inventory`: rows per second for a
-# file of a million rows in each date form (target: at least 200,000 rows
-# per second), and the largest resident memory for 100,000 rows and for
-# 1,000,000, which stays the same as rows are processed as they are read.
+# Whole-process figures of `nuclivo calc --inventory` and of `--every`: the
+# instructions of a row (counted: figures.sh), the time of a million rows
+# against two peers reading the same file (bench/peers: a Python csv script
+# and a mawk program), and the peak memory of a million rows against a
+# thousand, which stays flat as rows are written as they are calculated.
+# Prints the table of figures and targets; fails when one is missed.
 set -euo pipefail
+shopt -s inherit_errexit
+here=$(dirname "$(realpath "$0")")
+# shellcheck source=bench/figures.sh
+source "$here/figures.sh"
 binary=$(realpath "${1:-build/nuclivo}")
+# Debian's, which the peer is written for, not whichever a PATH puts first.
+python=/usr/bin/python3
+for tool in /usr/bin/time "$python" mawk; do
+    command -v "$tool" >/dev/null || { echo "$0: needs $tool (make setup-bench installs it)" >&2; exit 1; }
+done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # Rows of isotope keys and typed half-lives, numbers in several forms, a
-# quoted note; reference dates YYYY-MM-DD (iso) or MMDDYY (typed).
+# quoted note with a comma; reference dates YYYY-MM-DD (iso) or MMDDYY (typed).
 make_inventory() {
     local count=$1 form=$2
-    awk -v n="$count" -v form="$form" 'BEGIN {
+    [ -e "$work/$form$count.csv" ] && return
+    mawk -v n="$count" -v form="$form" 'BEGIN {
         print "tube,isotope,half_life_days,activity,unit,reference_date,note"
         split("H P S C I", keys, " ")
         for (i = 0; i < n; i++) {
@@ -24,27 +36,128 @@ make_inventory() {
     }' >"$work/$form$count.csv"
 }
 
-# Seconds and the largest resident set (kB) of one run, which must succeed.
-measure() {
-    local file=$1 rows=$2 on=$3
-    local start end
-    start=$(date +%s%N)
-    /usr/bin/time -f '%M' -o "$work/rss" "$binary" calc --inventory "$work/$file" --on "$on" >"$work/out.csv"
-    end=$(date +%s%N)
+# The date each form's rows are decayed to.
+on_date() { if [ "$1" = iso ]; then echo 2024-12-31; else echo 123124; fi; }
+
+# Fails unless `command...` (to $work/out.csv) succeeded and wrote a header
+# and `rows` records, each ending in CR LF.
+check_records() {
+    local rows=$1 status=$2
+    shift 2
+    [ "$status" -eq 0 ] || { echo "$*: exit status $status" >&2; exit 1; }
     local records
-    records=$(grep -c $'\r$' "$work/out.csv")
-    [ "$records" -eq $((rows + 1)) ] || { echo "$file: $records records for $rows rows" >&2; exit 1; }
-    awk -v a="$start" -v b="$end" -v m="$(tail -1 "$work/rss")" 'BEGIN { printf "%.3f %d\n", (b - a) / 1e9, m }'
+    records=$(grep -c $'\r$' "$work/out.csv" || true)
+    [ "$records" -eq $((rows + 1)) ] || { echo "$*: $records records for $rows rows" >&2; exit 1; }
 }
 
-for form in iso typed; do
-    make_inventory 100000 $form
-    make_inventory 1000000 $form
+# Nanoseconds and the peak resident set (kB) of one run of `command...`,
+# its output to a file (to /dev/null a program may skip the work).
+measure() {
+    local rows=$1 start end status=0
+    shift
+    start=$(date +%s%N)
+    /usr/bin/time -f '%M' -o "$work/rss" "$@" >"$work/out.csv" || status=$?
+    end=$(date +%s%N)
+    check_records "$rows" "$status" "$@"
+    echo "$((end - start)) $(tail -1 "$work/rss")"
+}
+
+# The least time (seconds) and the largest peak memory (kB) of 3 runs.
+best_of_3() {
+    local best="" most=0 nanoseconds kilobytes
+    for _ in 1 2 3; do
+        read -r nanoseconds kilobytes < <(measure "$@")
+        if [ -z "$best" ] || ((nanoseconds < best)); then best=$nanoseconds; fi
+        if ((kilobytes > most)); then most=$kilobytes; fi
+    done
+    awk -v t="$best" -v m="$most" 'BEGIN { printf "%.3f %d\n", t / 1e9, m }'
+}
+
+# Instructions of one run of `command...` that writes `rows` records.
+counted() {
+    local rows=$1 status=0
+    shift
+    # shellcheck disable=SC2046
+    $(counting_prefix "$work/count") "$@" >"$work/out.csv" 2>/dev/null || status=$?
+    check_records "$rows" "$status" "$@"
+    instructions_in "$work/count"
+}
+
+# Instructions per row: the difference of a run of `more` rows and one of
+# `few`, so that start-up is left out; `rows_command N` prints the command
+# of N rows.
+per_row() {
+    local rows_command=$1 few=$2 more=$3 a b
+    # shellcheck disable=SC2046
+    a=$(counted "$few" $($rows_command "$few"))
+    # shellcheck disable=SC2046
+    b=$(counted "$more" $($rows_command "$more"))
+    echo $(((b - a) / (more - few)))
+}
+inventory_iso() { make_inventory "$1" iso && echo "$binary calc --inventory $work/iso$1.csv --on $(on_date iso)"; }
+inventory_typed() { make_inventory "$1" typed && echo "$binary calc --inventory $work/typed$1.csv --on $(on_date typed)"; }
+# A table of `rows` rows, a day apart.
+every() { echo "$binary calc --half-life 8.02 --activity 100 --unit mCi --days $(($1 - 1)) --every 1 --format csv"; }
+
+no_counter="no instruction counter: install linux-perf or valgrind"
+iso_per_row="" typed_per_row="" every_per_row=""
+if [ "$counter" != none ]; then
+    # valgrind is slower, so its runs are shorter.
+    if [ "$counter" = perf ]; then few=100000 more=1000000; else few=20000 more=200000; fi
+    iso_per_row=$(per_row inventory_iso "$few" "$more")
+    typed_per_row=$(per_row inventory_typed "$few" "$more")
+    every_per_row=$(per_row every "$few" "$more")
+fi
+
+make_inventory 1000 iso
+make_inventory 1000000 iso
+# The peers must calculate what NUCLIVO does where it calculates in double
+# precision (its exact law): the same decay days, the remaining activity to
+# within rounding.
+# shellcheck disable=SC2046
+measure 1000 $(inventory_iso 1000) >/dev/null
+mv "$work/out.csv" "$work/nuclivo.csv"
+measure 1000 "$python" "$here/peers/inventory.py" "$work/iso1000.csv" "$(on_date iso)" >/dev/null
+mv "$work/out.csv" "$work/python.csv"
+measure 1000 mawk -F, -v on="$(on_date iso)" -f "$here/peers/inventory.awk" "$work/iso1000.csv" >/dev/null
+mv "$work/out.csv" "$work/mawk.csv"
+for peer in python mawk; do
+    mawk -F, 'NR == FNR { law[FNR] = $(NF - 1); days[FNR] = $(NF - 4); remaining[FNR] = $(NF - 3); next }
+        FNR > 1 && law[FNR] == "exact" {
+            off = $(NF - 3) - remaining[FNR]
+            if ($(NF - 4) != days[FNR] || (off < 0 ? -off : off) > 1e-12 * remaining[FNR]) {
+                print FILENAME " line " FNR ": " $(NF - 4) " days, " $(NF - 3) "; nuclivo " days[FNR] ", " remaining[FNR]
+                exit 1
+            }
+        }' "$work/nuclivo.csv" "$work/$peer.csv" >&2 || { echo "the $peer peer calculates otherwise" >&2; exit 1; }
 done
-read -r _ small_rss < <(measure iso100000.csv 100000 2024-12-31)
-read -r iso_seconds iso_rss < <(measure iso1000000.csv 1000000 2024-12-31)
-read -r typed_seconds _ < <(measure typed1000000.csv 1000000 123124)
-awk -v i="$iso_seconds" -v t="$typed_seconds" 'BEGIN {
-    printf "1,000,000 rows, YYYY-MM-DD: %s s (%d rows per second; target >= 200,000)\n", i, 1e6 / i
-    printf "1,000,000 rows, MMDDYY:     %s s (%d rows per second)\n", t, 1e6 / t }'
-echo "largest resident memory: ${small_rss} kB for 100,000 rows, ${iso_rss} kB for 1,000,000"
+
+# shellcheck disable=SC2046
+read -r small_seconds small_kb < <(best_of_3 1000 $(inventory_iso 1000))
+# shellcheck disable=SC2046
+read -r seconds kb < <(best_of_3 1000000 $(inventory_iso 1000000))
+read -r python_seconds _ < <(best_of_3 1000000 "$python" "$here/peers/inventory.py" "$work/iso1000000.csv" "$(on_date iso)")
+read -r mawk_seconds _ < <(best_of_3 1000000 mawk -F, -v on="$(on_date iso)" -f "$here/peers/inventory.awk" "$work/iso1000000.csv")
+# shellcheck disable=SC2046
+read -r _ every_small_kb < <(measure 1000 $(every 1000))
+# shellcheck disable=SC2046
+read -r every_nanoseconds every_kb < <(measure 1000000 $(every 1000000))
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+megabytes() { awk -v k="$1" 'BEGIN { printf "%.2f", k / 1000 }'; }
+echo "calc --inventory and --every (instructions: $counter)"
+figure "inventory, instructions per row, ISO dates" "$iso_per_row" 2000 instructions "$no_counter"
+figure "inventory, instructions per row, MMDDYY dates" "$typed_per_row" 2000 instructions "$no_counter"
+figure "inventory time / the Python csv script's (1,000,000 rows)" "$(ratio "$seconds" "$python_seconds")" 0.15 ""
+figure "inventory time / the mawk program's (1,000,000 rows)" "$(ratio "$seconds" "$mawk_seconds")" 0.40 ""
+figure "inventory peak memory, 1,000,000 rows minus 1,000 rows" "$(megabytes $((kb - small_kb)))" 1 MB
+figure "--every, 1,000,000 rows: peak memory" "$(megabytes "$every_kb")" 6 MB
+figure "--every, peak memory 1,000,000 rows minus 1,000 rows" "$(megabytes $((every_kb - every_small_kb)))" 1 MB
+figure "--every, instructions per row (csv)" "$every_per_row" 1500 instructions "$no_counter"
+note "inventory, 1,000,000 rows, ISO dates (best of 3)" "$seconds s"
+note "the Python csv script, the same file (best of 3)" "$python_seconds s"
+note "the mawk program, the same file (best of 3)" "$mawk_seconds s"
+note "inventory, 1,000 rows: time, peak memory" "$small_seconds s, $(megabytes "$small_kb") MB"
+note "inventory, 1,000,000 rows: peak memory" "$(megabytes "$kb") MB"
+note "--every, 1,000,000 rows: time" "$(awk -v t="$every_nanoseconds" 'BEGIN { printf "%.3f s", t / 1e9 }')"
+finish_figures
