@@ -1,8 +1,8 @@
 #pragma once
 // The two roads inside numbertext.cpp, each way: the exact one on big
-// integers, which holds for every value, and the quick one for the common
-// values, which must give the same result wherever it answers. Declared
-// here only for the test that holds the quick road to the exact one.
+// integers, and the quick one, which must give the same result wherever it
+// answers. Declared here for the test that holds the quick road to the
+// exact one.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,9 +15,10 @@ struct ScreenDigits {
     int exponent = 0;
     bool operator==(const ScreenDigits&) const = default;
 };
+// The text's road is the quick one, for every value: the exact one, the
+// digits of a big integer, is the reference it is held to.
 ScreenDigits exactScreenDigits(float magnitude);
-// None below 2^-21, where the integers it works with would pass 128 bits.
-std::optional<ScreenDigits> quickScreenDigits(float magnitude);
+ScreenDigits quickScreenDigits(float magnitude);
 
 // digits * 10^power rounded to a 64-bit significand, then to the nearest double.
 double exactScaledProduct(std::uint64_t digits, int power);

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <limits>
 #include <optional>
-#include <utility>
 #include <vector>
 
 #include "core/numberroads.h"
@@ -124,34 +123,53 @@ void exactDigits(float magnitude, std::string& digits, int& exponent) {
 
 __extension__ typedef unsigned __int128 Wide;  // native in GCC and clang, WebAssembly's too
 
-template <unsigned Base, std::size_t Count>
-constexpr std::array<Wide, Count> powersOf() {
-    std::array<Wide, Count> powers{};
+// 10^0 to 10^22: a single from 2^23 on, an integer below 2^128, is scaled
+// down to 17 digits by at most 10^22.
+constexpr std::array<Wide, 23> PowersOfTen = [] {
+    std::array<Wide, 23> powers{};
     Wide power = 1;
     for (Wide& entry : powers) {
         entry = power;
-        power *= Base;
+        power *= 10;
     }
     return powers;
-}
-// Every power of ten and of five below 2^128 the quick road needs: 10^38 and 5^44.
-constexpr auto PowersOfTen = powersOf<10, 39>();
-constexpr auto PowersOfFive = powersOf<5, 45>();
-// A single's binary power from which its digits fit 128 bits: 2^24 * 5^44 < 2^127.
-constexpr int LowestQuickPower = -44;
+}();
 
-// The decimal digits of a number that is not zero: from its bit length,
-// as log10(2) ~ 1233 / 4096 gives, less one when it is below that power of ten.
-int digitCount(Wide number) {
-    const auto high = static_cast<std::uint64_t>(number >> 64);
-    const auto bits =
-        static_cast<int>(high != 0 ? 64 + std::bit_width(high) : std::bit_width(static_cast<std::uint64_t>(number)));
-    const int guess = bits * 1233 >> 12;
-    return guess + (number >= PowersOfTen[static_cast<std::size_t>(guess)] ? 1 : 0);
+// 5^q = high * 2^64 + low, for q to 63: a single below 2^23 is scaled up to
+// 17 digits by 10^q = 5^q * 2^q with q at most 61 (2^-149 to 10^-45 * 10^61).
+struct PowerOfFive {
+    Wide high;
+    std::uint64_t low;
+};
+constexpr std::array<PowerOfFive, 64> PowersOfFive = [] {
+    std::array<PowerOfFive, 64> powers{};
+    PowerOfFive power{0, 1};
+    for (PowerOfFive& entry : powers) {
+        entry = power;
+        const Wide low = Wide{power.low} * 5;
+        power = {power.high * 5 + (low >> 64), static_cast<std::uint64_t>(low)};
+    }
+    return powers;
+}();
+
+// floor(log10(2^e)) for |e| < 1650, negative e too (the shift floors).
+int floorLog10OfPowerOfTwo(int e) { return e * 78913 >> 18; }
+
+// floor(significand * 5^q * 2^shift), known to be below 2^64: the product
+// is formed in 192 bits.
+std::uint64_t scaledByFive(std::uint32_t significand, int q, int shift) {
+    const PowerOfFive& power = PowersOfFive[static_cast<std::size_t>(q)];
+    const Wide lowProduct = Wide{significand} * power.low;
+    const Wide high = Wide{significand} * power.high + (lowProduct >> 64);
+    const auto low = static_cast<std::uint64_t>(lowProduct);
+    if (shift >= 0) return low << shift;  // the product is below 2^64 then
+    const int right = -shift;
+    if (right >= 64) return static_cast<std::uint64_t>(high >> (right - 64));
+    return static_cast<std::uint64_t>(high << (64 - right) | low >> right);
 }
 
-// number / 10^power, the quotient below 2^64; a number below 2^64 is
-// divided in 64 bits, sparing the 128-bit division.
+// number / 10^power; a number below 2^64 is divided in 64 bits, sparing the
+// 128-bit division.
 std::uint64_t dividedByTen(Wide number, int power) {
     const Wide divisor = PowersOfTen[static_cast<std::size_t>(power)];
     if ((number >> 64) == 0) return static_cast<std::uint64_t>(number) / static_cast<std::uint64_t>(divisor);
@@ -369,25 +387,33 @@ ScreenDigits exactScreenDigits(float magnitude) {
     return result;
 }
 
-// The same digits in integer arithmetic, for every single from 2^-21 on:
-// significand * 2^power (power >= 0) or significand * 5^-power, times
-// 10^power, is an integer below 2^128 whose digits are exact. Cutting it to
-// its first 17 digits loses nothing the two roundings see, since each
-// looks at the one digit after those it keeps (roundDigits). The test
-// QuickScreenDigits.MatchTheExactRoad holds it to exactScreenDigits.
-std::optional<ScreenDigits> quickScreenDigits(float magnitude) {
+// The same digits in integer arithmetic: the value's first 17 digits, the
+// rest cut, are floor(value * 10^q) for the q that leaves 17 digits, an
+// integer below 2^64 that is formed exactly (dividedByTen, scaledByFive).
+// The cut loses nothing the two roundings see, since each looks at the one
+// digit after those it keeps (roundDigits). It assumes binaryParts' range
+// (2^-149 to 2^128) and 64-bit integers of 17 or 18 digits. The tests
+// QuickScreenDigits.MatchTheExactRoad* hold it to exactScreenDigits.
+ScreenDigits quickScreenDigits(float magnitude) {
     const auto [significand, power] = binaryParts(magnitude);
-    if (power < LowestQuickPower) return std::nullopt;
-    // magnitude = whole * 10^min(power, 0)
-    const Wide whole =
-        power >= 0 ? Wide{significand} << power : Wide{significand} * PowersOfFive[static_cast<std::size_t>(-power)];
-    const int count = digitCount(whole);
-    int exponent = count + std::min(power, 0);
-    const std::uint64_t first17 =
-        count > 17 ? dividedByTen(whole, count - 17)
-                   : static_cast<std::uint64_t>(whole * PowersOfTen[static_cast<std::size_t>(17 - count)]);
-    constexpr std::uint64_t Carry16 = 10000000000000000, Carry7 = 10000000;
-    std::uint64_t sixteen = first17 / 10 + (first17 % 10 >= 5 ? 1 : 0);
+    // 2^(top - 1) <= magnitude < 2^top, so 10^q scales it to 17 or 18 digits.
+    const int top = power + static_cast<int>(std::bit_width(significand));
+    const int q = 16 - floorLog10OfPowerOfTwo(top - 1);
+    std::uint64_t first = 0;
+    if (power < 0)
+        first = scaledByFive(significand, q, q + power);
+    else if (q < 0)
+        first = dividedByTen(Wide{significand} << power, -q);
+    else
+        first = (std::uint64_t{significand} << power) *
+                static_cast<std::uint64_t>(PowersOfTen[static_cast<std::size_t>(q)]);
+    constexpr std::uint64_t Digits17 = 100000000000000000, Carry16 = Digits17 / 10, Carry7 = 10000000;
+    int exponent = 17 - q;
+    if (first >= Digits17) {
+        first /= 10;
+        ++exponent;
+    }
+    std::uint64_t sixteen = first / 10 + (first % 10 >= 5 ? 1 : 0);
     if (sixteen == Carry16) {
         sixteen /= 10;
         ++exponent;
@@ -452,9 +478,7 @@ std::optional<double> quickScaledProduct(std::uint64_t digits, int power) {
 
 std::string formatNumber(float value) {
     if (value == 0) return " 0";
-    const float magnitude = std::fabs(value);
-    std::optional<ScreenDigits> quick = quickScreenDigits(magnitude);
-    const ScreenDigits digits = quick ? std::move(*quick) : exactScreenDigits(magnitude);
+    const ScreenDigits digits = quickScreenDigits(std::fabs(value));
     return (value < 0 ? "-" : " ") + composeForm(digits.digits, digits.exponent);
 }
 

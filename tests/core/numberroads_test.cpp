@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cstdint>
@@ -28,24 +29,20 @@ struct Sequence {
 
 std::string describe(const ScreenDigits& digits) { return "." + digits.digits + "E" + std::to_string(digits.exponent); }
 
-// Whether the quick road answers for `bits` as it says it does, and with
-// the exact road's digits; stops the test at the first difference.
+// The quick road gives the exact road's digits for `bits`; stops the test
+// at the first difference.
 void expectSameDigits(std::uint32_t bits) {
     const float magnitude = std::bit_cast<float>(bits);
-    const std::optional<ScreenDigits> quick = quickScreenDigits(magnitude);
-    const bool quickRange = magnitude >= 0x1p-21f;
-    ASSERT_EQ(quick.has_value(), quickRange) << std::hexfloat << magnitude;
-    if (!quick) return;
-    const ScreenDigits exact = exactScreenDigits(magnitude);
-    ASSERT_EQ(*quick, exact) << std::hexfloat << magnitude << ": " << describe(*quick) << " for " << describe(exact);
+    const ScreenDigits quick = quickScreenDigits(magnitude), exact = exactScreenDigits(magnitude);
+    ASSERT_EQ(quick, exact) << std::hexfloat << magnitude << ": " << describe(quick) << " for " << describe(exact);
 }
 
 // Every exponent, subnormals included: the edges of the significand and a
-// sample between them.
+// sample between them (0 is no single's digits: formatNumber writes it).
 TEST(QuickScreenDigits, MatchTheExactRoadForEveryExponent) {
     Sequence sequence{1};
     for (std::uint32_t biased = 0; biased < 255; ++biased) {
-        for (std::uint32_t fraction = 0; fraction < 64; ++fraction) {
+        for (std::uint32_t fraction = biased == 0 ? 1 : 0; fraction < 64; ++fraction) {
             ASSERT_NO_FATAL_FAILURE(expectSameDigits(biased << 23 | fraction));
             ASSERT_NO_FATAL_FAILURE(expectSameDigits(biased << 23 | (0x7FFFFF - fraction)));
         }
@@ -56,15 +53,19 @@ TEST(QuickScreenDigits, MatchTheExactRoadForEveryExponent) {
     }
 }
 
-// Every single in stretches where the roundings carry or the forms change:
-// around 1, the sixteenth and seventh digits' carries near 10^7 and 10^-5,
-// the lowest value of the quick road and the largest single.
+// Every single in stretches where the roundings carry or the forms change,
+// or the scaling changes its way: around 1, the seventh digit's carries
+// near 10^7 and 10^-5, 2^23 (the smallest whole significand), 10^17 (no
+// scaling up), FLT_MIN and the largest single; and all of the smallest
+// subnormals.
 TEST(QuickScreenDigits, MatchTheExactRoadForEverySingleAround) {
-    const float centres[] = {1.0f, 9999999.5f, 1e7f, 0.0000999999f, 0x1p-21f, 1e20f, FLT_MAX};
+    const float centres[] = {1.0f,  9999999.5f, 1e7f,      0.0000999999f, 0x1p23f,
+                             1e17f, FLT_MIN,    0x1p-129f, 0x1p-149f,     FLT_MAX};
     for (const float centre : centres) {
         SCOPED_TRACE(centre);
         const std::uint32_t middle = std::bit_cast<std::uint32_t>(centre);
-        const std::uint32_t first = middle - 0x20000, last = std::min(middle + 0x20000, 0x7F7FFFFFu);
+        const std::uint32_t first = std::max(middle, 0x20001u) - 0x20000,
+                            last = std::min(middle + 0x20000, 0x7F7FFFFFu);
         for (std::uint32_t bits = first; bits <= last; ++bits) ASSERT_NO_FATAL_FAILURE(expectSameDigits(bits));
     }
 }
