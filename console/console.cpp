@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "console/display.h"
 #include "system/files.h"
@@ -142,19 +143,26 @@ void printToScreen(Console& console, const std::vector<PrintEntry>& items) {
 }
 
 // The whole list goes to the file in one write, its zones counted from the
-// file's column.
+// file's column, which each item's text moves on.
 void printToFile(TextFile& file, const std::vector<PrintEntry>& items) {
     std::string bytes;
+    int column = file.column;
     for (const PrintEntry& entry : items) {
+        const std::size_t start = bytes.size();
         bytes += itemText(entry.item);
+        column = columnAfter(column, std::string_view(bytes).substr(start));
         switch (entry.separator) {
         case PrintSeparator::Adjacent: break;
         case PrintSeparator::NextZone: {
-            const int column = columnAfter(file.column, bytes);
-            bytes.append(static_cast<std::size_t>(ZoneWidth - column % ZoneWidth), ' ');
+            const int blanks = ZoneWidth - column % ZoneWidth;
+            bytes.append(static_cast<std::size_t>(blanks), ' ');
+            column += blanks;
             break;
         }
-        case PrintSeparator::EndOfLine: bytes += "\r\n"; break;
+        case PrintSeparator::EndOfLine:
+            bytes += "\r\n";
+            column = 0;
+            break;
         }
     }
     writeBytes(file, bytes);
