@@ -62,16 +62,9 @@ measure() {
     echo "$((end - start)) $(tail -1 "$work/rss")"
 }
 
-# The least time (seconds) and the largest peak memory (kB) of 3 runs.
-best_of_3() {
-    local best="" most=0 nanoseconds kilobytes
-    for _ in 1 2 3; do
-        read -r nanoseconds kilobytes < <(measure "$@")
-        if [ -z "$best" ] || ((nanoseconds < best)); then best=$nanoseconds; fi
-        if ((kilobytes > most)); then most=$kilobytes; fi
-    done
-    awk -v t="$best" -v m="$most" 'BEGIN { printf "%.3f %d\n", t / 1e9, m }'
-}
+# least VAR VALUE, most VAR VALUE: VAR becomes VALUE when it is unset or VALUE is less (more).
+least() { if [ -z "${!1}" ] || (($2 < ${!1})); then printf -v "$1" %d "$2"; fi; }
+most() { if [ -z "${!1}" ] || (($2 > ${!1})); then printf -v "$1" %d "$2"; fi; }
 
 # Instructions of one run of `command...` that writes `rows` records.
 counted() {
@@ -132,12 +125,22 @@ for peer in python mawk; do
         }' "$work/nuclivo.csv" "$work/$peer.csv" >&2 || { echo "the $peer peer calculates otherwise" >&2; exit 1; }
 done
 
-# shellcheck disable=SC2046
-read -r small_seconds small_kb < <(best_of_3 1000 $(inventory_iso 1000))
-# shellcheck disable=SC2046
-read -r seconds kb < <(best_of_3 1000000 $(inventory_iso 1000000))
-read -r python_seconds _ < <(best_of_3 1000000 "$python" "$here/peers/inventory.py" "$work/iso1000000.csv" "$(on_date iso)")
-read -r mawk_seconds _ < <(best_of_3 1000000 mawk -F, -v on="$(on_date iso)" -f "$here/peers/inventory.awk" "$work/iso1000000.csv")
+# The least time of 3 runs each, the largest peak memory; nuclivo and the
+# peers take turns, so that a change in the machine's load falls on them alike.
+small_kb="" large_kb="" nuclivo_ns="" python_ns="" mawk_ns=""
+for _ in 1 2 3; do
+    # shellcheck disable=SC2046
+    read -r _ kb < <(measure 1000 $(inventory_iso 1000))
+    most small_kb "$kb"
+    # shellcheck disable=SC2046
+    read -r ns kb < <(measure 1000000 $(inventory_iso 1000000))
+    least nuclivo_ns "$ns"
+    most large_kb "$kb"
+    read -r ns _ < <(measure 1000000 "$python" "$here/peers/inventory.py" "$work/iso1000000.csv" "$(on_date iso)")
+    least python_ns "$ns"
+    read -r ns _ < <(measure 1000000 mawk -F, -v on="$(on_date iso)" -f "$here/peers/inventory.awk" "$work/iso1000000.csv")
+    least mawk_ns "$ns"
+done
 # shellcheck disable=SC2046
 read -r _ every_small_kb < <(measure 1000 $(every 1000))
 # shellcheck disable=SC2046
@@ -145,19 +148,19 @@ read -r every_nanoseconds every_kb < <(measure 1000000 $(every 1000000))
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 megabytes() { awk -v k="$1" 'BEGIN { printf "%.2f", k / 1000 }'; }
+seconds() { awk -v t="$1" 'BEGIN { printf "%.3f s", t / 1e9 }'; }
 echo "calc --inventory and --every (instructions: $counter)"
 figure "inventory, instructions per row, ISO dates" "$iso_per_row" 2000 instructions "$no_counter"
 figure "inventory, instructions per row, MMDDYY dates" "$typed_per_row" 2000 instructions "$no_counter"
-figure "inventory time / the Python csv script's (1,000,000 rows)" "$(ratio "$seconds" "$python_seconds")" 0.15 ""
-figure "inventory time / the mawk program's (1,000,000 rows)" "$(ratio "$seconds" "$mawk_seconds")" 0.40 ""
-figure "inventory peak memory, 1,000,000 rows minus 1,000 rows" "$(megabytes $((kb - small_kb)))" 1 MB
+figure "inventory time / the Python csv script's (1,000,000 rows)" "$(ratio "$nuclivo_ns" "$python_ns")" 0.15 ""
+figure "inventory time / the mawk program's (1,000,000 rows)" "$(ratio "$nuclivo_ns" "$mawk_ns")" 0.40 ""
+figure "inventory peak memory, 1,000,000 rows minus 1,000 rows" "$(megabytes $((large_kb - small_kb)))" 1 MB
 figure "--every, 1,000,000 rows: peak memory" "$(megabytes "$every_kb")" 6 MB
 figure "--every, peak memory 1,000,000 rows minus 1,000 rows" "$(megabytes $((every_kb - every_small_kb)))" 1 MB
 figure "--every, instructions per row (csv)" "$every_per_row" 1500 instructions "$no_counter"
-note "inventory, 1,000,000 rows, ISO dates (best of 3)" "$seconds s"
-note "the Python csv script, the same file (best of 3)" "$python_seconds s"
-note "the mawk program, the same file (best of 3)" "$mawk_seconds s"
-note "inventory, 1,000 rows: time, peak memory" "$small_seconds s, $(megabytes "$small_kb") MB"
-note "inventory, 1,000,000 rows: peak memory" "$(megabytes "$kb") MB"
-note "--every, 1,000,000 rows: time" "$(awk -v t="$every_nanoseconds" 'BEGIN { printf "%.3f s", t / 1e9 }')"
+note "inventory, 1,000,000 rows, ISO dates (best of 3)" "$(seconds "$nuclivo_ns")"
+note "the Python csv script, the same file (best of 3)" "$(seconds "$python_ns")"
+note "the mawk program, the same file (best of 3)" "$(seconds "$mawk_ns")"
+note "inventory peak memory, 1,000 and 1,000,000 rows" "$(megabytes "$small_kb"), $(megabytes "$large_kb") MB"
+note "--every, 1,000,000 rows: time" "$(seconds "$every_nanoseconds")"
 finish_figures
