@@ -145,8 +145,9 @@ fuzz: setup-test
 	done
 
 # The program in a web page: the site in $(WEB)/site/ (index.html, nuclivo.js,
-# nuclivo.wasm, the icon, the manifest and the service worker) and the page in
-# one file, $(WEB)/nuclivo.html; with the console font that a native
+# nuclivo.wasm, the inventory page inventory.html with nuclivo calc in
+# nuclivo-calc.js and .wasm, the icon, the manifest and the service worker)
+# and the page in one file, $(WEB)/nuclivo.html; with the console font that a native
 # nuclivo_fontgen writes as C++ source and the icon the native nuclivo_icon
 # draws, both built in $(WEB)/native with the native program the web test
 # compares against.
@@ -158,7 +159,8 @@ web: setup-web
 	  -DNUCLIVO_ICON=$(abspath $(WEB)/native/icons/512x512/apps/nuclivo.png) >/dev/null
 	$(EMSCRIPTEN_ENV) cmake --build $(WEB) -j $(JOBS)
 
-# The page in headless Chromium, against the native program's run of the same keys.
+# The pages in headless Chromium, against the native program's run of the
+# same keys and the native calc's of the same inventory.
 web-test: web tests/web/node_modules/.package-lock.json
 	cmake --build $(WEB)/native -j $(JOBS) --target nuclivo
 	node tests/web/page.test.mjs $(WEB) $(WEB)/native/nuclivo

@@ -3,7 +3,10 @@
 // newer site is taken as soon as it is there; the copy kept of the last
 // answer stands in when the server cannot be reached.
 const cacheName = 'nuclivo';
-const siteFiles = ['./', 'index.html', 'nuclivo.js', 'nuclivo.wasm', 'nuclivo.png', 'nuclivo.webmanifest'];
+const siteFiles = [
+  './', 'index.html', 'nuclivo.js', 'nuclivo.wasm', 'nuclivo.png', 'nuclivo.webmanifest',
+  'inventory.html', 'inventory.js', 'nuclivo-calc.js', 'nuclivo-calc.wasm',
+];
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(cacheName).then((cache) => cache.addAll(siteFiles)).then(() => self.skipWaiting()));

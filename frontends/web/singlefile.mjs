@@ -1,7 +1,7 @@
 // A build step: nuclivo.html, the page with its script, its WebAssembly and
 // its icon inside it, which runs opened from a file (an attachment, a USB
 // stick), where a browser loads nothing from beside it. The site's manifest
-// is left out: a file is no site to install.
+// and its link to the inventory page are left out: a file is no site.
 //
 //   node singlefile.mjs PAGE SCRIPT WASM ICON OUTPUT
 import fs from 'node:fs';
@@ -24,6 +24,7 @@ if (/<\/script|<!--/i.test(code)) throw new Error(`${script} cannot stand inside
 
 replace('<link rel="icon" href="nuclivo.png">', `<link rel="icon" href="data:image/png;base64,${base64(icon)}">`);
 replace('<link rel="manifest" href="nuclivo.webmanifest">\n', '');
+replace('\n<a href="inventory.html">Decay a CSV inventory</a>', '');
 replace(
   '<script src="nuclivo.js"></script>',
   `<script>var Module = { wasmBinary: Uint8Array.from(atob('${base64(wasm)}'), (c) => c.charCodeAt(0)) };</script>\n` +

@@ -5,7 +5,8 @@
 // a screen reader its text. A second tab leaves the first one's session alone
 // until it takes the session over. A phone types with its soft keyboard and
 // the page's key row; the page in one file runs from a file: address; the
-// site, served alone, runs offline once loaded.
+// site, served alone, runs offline once loaded. The inventory page decays a
+// file with calc's own code as the native nuclivo calc does, byte for byte.
 //
 //   node tests/web/page.test.mjs WEB_BUILD_DIR NATIVE_NUCLIVO
 import { spawnSync } from 'node:child_process';
@@ -232,6 +233,14 @@ async function openBrowser(t, profile, host = '127.0.0.1') {
   return { browser, server, url: `http://${host}:${server.address().port}/` };
 }
 
+// The browser's downloads go into a folder of their own, which this gives.
+async function allowDownloads(browser, folder) {
+  const downloads = path.join(temporary, folder);
+  const cdp = await browser.target().createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  return downloads;
+}
+
 async function newSession(page, url) {
   await page.goto(url);
   await waitForScreen(page, 'the main menu', nativeRun([]));
@@ -239,9 +248,7 @@ async function newSession(page, url) {
 
 test('NUCLIVO in the browser is the native program, across a reload', async (t) => {
   const { browser, url } = await openBrowser(t, 'profile');
-  const downloads = path.join(temporary, 'downloads');
-  const cdp = await browser.target().createCDPSession();
-  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  const downloads = await allowDownloads(browser, 'downloads');
   const page = await browser.newPage();
   const problems = [];
   page.on('pageerror', (error) => problems.push(error.message));
@@ -515,6 +522,7 @@ test('the page in one file runs opened from a file', async (t) => {
   page.on('request', (request) => /^(data|blob):/.test(request.url()) || request.url() === address || elsewhere.push(request.url()));
 
   await t.test('a calculation runs, from the file alone', async () => {
+    assert.ok(!fs.readFileSync(singlePage, 'utf8').includes('inventory.html'), 'the file links to a page it has not');
     await page.goto(address);
     await waitForScreen(page, 'the main menu', nativeRun([]));
     await type(page, firstCalculation);
@@ -540,7 +548,10 @@ test('the page in one file runs opened from a file', async (t) => {
 });
 
 test('the site, served alone, runs offline once loaded, and installs as an app', async (t) => {
-  const siteFiles = ['index.html', 'nuclivo.js', 'nuclivo.png', 'nuclivo.wasm', 'nuclivo.webmanifest', 'serviceworker.js'];
+  const siteFiles = [
+    'index.html', 'inventory.html', 'inventory.js', 'nuclivo-calc.js', 'nuclivo-calc.wasm', 'nuclivo.js', 'nuclivo.png',
+    'nuclivo.wasm', 'nuclivo.webmanifest', 'serviceworker.js',
+  ];
   assert.deepEqual(fs.readdirSync(site).sort(), siteFiles);
   const { browser, server, url } = await openBrowser(t, 'offline');
   const page = await browser.newPage();
@@ -559,5 +570,157 @@ test('the site, served alone, runs offline once loaded, and installs as an app',
   await newSession(page, url);
   await type(page, firstCalculation);
   await waitForScreen(page, 'the result offline', nativeRun(firstCalculation));
+  // The main page's link leads to the inventory page, whose calc runs offline too.
+  await Promise.all([page.waitForNavigation(), page.click('a[href="inventory.html"]')]);
+  await assertOneResult(page, oneResults[0]);
+  assert.deepEqual(problems, []);
+});
+
+// The inventory page: a stock file with a screens' key, nuclides, quoted
+// fields with a comma and a quote, MMDDYY, YYYY-MM-DD and MM/DD/YYYY dates and
+// rows in error; decayed to an MMDDYY date only the MMDDYY rows decay, to a
+// Gregorian one only the Gregorian rows.
+const stock = Buffer.from(
+  'isotope,Activity (mCi),reference_date,location\n' +
+    'P,10,010125,"Lab 2, shelf B"\n' +
+    'I-131,2.5,120125,"cold room, ""A"""\n' +
+    'Tc-99m,40,2025-12-01,hot lab\n' +
+    'S-35,abc,12/01/2025,hot lab\n' +
+    'Xx-999,1,2025-12-01,bin\n' +
+    '32P,0.5,11/15/2025,"bench, left"\n',
+);
+const stockFile = path.join(temporary, 'stock.csv');
+fs.writeFileSync(stockFile, stock);
+
+// The native calc's run with the inventory as stock.csv in a folder of its
+// own: its standard output and error, and the files it wrote there.
+function nativeCalc(args) {
+  const directory = path.join(temporary, `calc-${++runs}`);
+  fs.mkdirSync(directory);
+  fs.copyFileSync(stockFile, path.join(directory, 'stock.csv'));
+  const run = spawnSync(nativeProgram, ['calc', ...args], { cwd: directory, timeout: DeadlineMs });
+  assert.notEqual(run.status, null, `the native calc was stopped: ${run.error}`);
+  return { stdout: run.stdout, stderr: run.stderr.toString(), file: (name) => fs.readFileSync(path.join(directory, name)) };
+}
+
+// The single result's form filled in as a person does, and the native
+// arguments of the same calculation.
+const oneResults = [
+  {
+    fields: { 'one-nuclide': 'P-32', 'one-activity': '10', 'one-unit': 'mCi', 'one-days': '30', 'one-to-unit': 'MBq' },
+    args: ['--isotope', 'P-32', '--activity', '10', '--unit', 'mCi', '--days', '30', '--to-unit', 'MBq'],
+  },
+  {
+    kind: 'half-life',
+    fields: { 'one-nuclide': '8.02d', 'one-activity': '5', 'one-unit': '\u00b5Ci', 'one-from': '010124', 'one-to': '063024' },
+    args: ['--half-life', '8.02d', '--activity', '5', '--unit', '\u00b5Ci', '--from', '010124', '--to', '063024'],
+  },
+  // calc's own refusal, on the page as on the command line.
+  { fields: { 'one-nuclide': 'P-32', 'one-activity': '-1', 'one-days': '1' }, args: ['--isotope', 'P-32', '--activity', '-1', '--days', '1'] },
+];
+
+async function fillIn(page, fields) {
+  for (const [id, text] of Object.entries(fields)) {
+    await page.$eval(`#${id}`, (input) => (input.value = ''));
+    await page.type(`#${id}`, text);
+  }
+}
+
+async function assertOneResult(page, { fields, kind = 'isotope', args }) {
+  await page.$eval('#one-form', (form) => form.reset());
+  await page.select('#one-kind', kind);
+  await fillIn(page, fields);
+  await page.$eval('#one-problems', (shown) => (shown.textContent = 'not yet'));
+  await page.click('#one-form button[type=submit]');
+  await waitFor('the result was never shown', () =>
+    page.$eval('#one-problems', (shown) => shown.textContent !== 'not yet' || 'not yet'));
+  const native = nativeCalc([...args, '--format', 'text']);
+  assert.equal(await page.$eval('#one-result', (shown) => shown.value), native.stdout.toString());
+  assert.equal(await page.$eval('#one-problems', (shown) => shown.textContent), native.stderr);
+}
+
+test('the inventory page decays a file as the native nuclivo calc does', async (t) => {
+  const { browser, url } = await openBrowser(t, 'inventory');
+  const downloads = await allowDownloads(browser, 'inventory-downloads');
+  const page = await browser.newPage();
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(error.message));
+  await page.goto(`${url}inventory.html`);
+  // From here on the page asks the server for nothing (but the browser for
+  // its icon): the data stay in it.
+  const sent = [];
+  page.on('request', (request) => /^(blob|data):|\/nuclivo\.png$/.test(request.url()) || sent.push(request.url()));
+
+  const decayed = async () => {
+    await waitFor('the inventory was never decayed', () =>
+      page.$eval('#status', (shown) => /rows, \d+ in error/.test(shown.textContent) || shown.textContent));
+    await page.$eval('#status', (shown) => (shown.textContent = ''));
+  };
+  const downloaded = async (button, name) => {
+    await page.click(button);
+    const file = path.join(downloads, name);
+    await waitFor(`${name} was not downloaded`, () => fs.existsSync(file) || 'not yet');
+    const bytes = fs.readFileSync(file);
+    fs.rmSync(file);
+    return bytes;
+  };
+
+  await t.test('a dropped file gives the native CSV, its rows in error marked', async () => {
+    await page.type('#on', '011526');
+    await page.evaluate((bytes) => {
+      const dropped = new DataTransfer();
+      dropped.items.add(new File([new Uint8Array(bytes)], 'stock.csv', { type: 'text/csv' }));
+      document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: dropped, bubbles: true, cancelable: true }));
+    }, [...stock]);
+    await decayed();
+    const native = nativeCalc(['--inventory', 'stock.csv', '--on', '011526']);
+    assert.deepEqual(await downloaded('#download', 'stock-decayed.csv'), native.stdout);
+    assert.equal(await page.$eval('#inventory-problems p', (shown) => shown.textContent), native.stderr);
+    const table = await page.$eval('#rows table', (shown) => ({
+      caption: shown.caption.textContent,
+      heads: [...shown.tHead.rows[0].cells].map((cell) => `${cell.tagName} ${cell.scope} ${cell.textContent}`),
+      rows: [...shown.tBodies[0].rows].map((row) => ({
+        location: row.cells[4].textContent,
+        marked: row.classList.contains('error-row'),
+        head: row.cells[0].textContent,
+        error: row.cells[row.cells.length - 1].textContent,
+      })),
+    }));
+    assert.equal(table.caption, 'stock.csv decayed to 011526');
+    const header = native.stdout.toString().split('\r\n')[0].split(',');
+    assert.deepEqual(table.heads, ['Row', ...header].map((name) => `TH col ${name}`));
+    assert.deepEqual(
+      table.rows.map((row) => row.location),
+      ['Lab 2, shelf B', 'cold room, "A"', 'hot lab', 'hot lab', 'bin', 'bench, left'],
+    );
+    // The rows in error: rows 3 to 6, each with the word Error and calc's reason.
+    const reasons = native.stderr.trim().split('\n');
+    assert.deepEqual(
+      table.rows.map(({ marked, head, error }) => [marked, head, error !== '' && reasons.some((line) => line.endsWith(error))]),
+      [1, 2, 3, 4, 5, 6].map((row) => (row >= 3 ? [true, `${row}Error`, true] : [false, `${row}`, false])),
+    );
+  });
+
+  await t.test('with the totals, another unit and a hold, the native CSV and totals', async () => {
+    await fillIn(page, { on: '2026-01-15', 'to-unit': 'MBq', 'release-value': '5' });
+    await page.select('#release', 'hold');
+    await page.click('#summary');
+    await (await page.$('#inventory-file')).uploadFile(stockFile);
+    await decayed();
+    const native = nativeCalc(
+      ['--inventory', 'stock.csv', '--on', '2026-01-15', '--to-unit', 'MBq', '--hold', '5', '--summary', 'totals.csv'],
+    );
+    assert.deepEqual(await downloaded('#download', 'stock-decayed.csv'), native.stdout);
+    assert.deepEqual(await downloaded('#download-summary', 'stock-totals.csv'), native.file('totals.csv'));
+    const totals = await page.$eval('#totals table', (shown) =>
+      [...shown.tBodies[0].rows].map((row) => [...row.cells].slice(1).map((cell) => cell.textContent).join(',')));
+    assert.deepEqual(totals, native.file('totals.csv').toString().trim().split('\r\n').slice(1));
+  });
+
+  await t.test('the single result\u2019s form gives the native text', async () => {
+    for (const oneResult of oneResults) await assertOneResult(page, oneResult);
+  });
+
+  assert.deepEqual(sent, []);
   assert.deepEqual(problems, []);
 });
