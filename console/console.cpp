@@ -54,33 +54,75 @@ std::uint64_t loadRow(const std::uint8_t* pixels) {
     std::memcpy(&row, pixels, sizeof row);
     return row;
 }
-void storeRow(std::uint8_t* pixels, std::uint64_t row) { std::memcpy(pixels, &row, sizeof row); }
+// A lambda rather than a function, so that the glyph loops taking it inline it.
+constexpr auto storeRow = [](std::uint8_t* pixels, std::uint64_t row) { std::memcpy(pixels, &row, sizeof row); };
 
-// The glyphs of `count` characters into the cells from (row, column) on,
-// each glyph row combined with what is there by `apply`; without a font
-// every glyph is blank.
+// One glyph into the cell at `cell`, each glyph row combined with what is
+// there by `apply`.
 template <std::size_t Height, class Apply>
-void drawGlyphRows(std::uint8_t* cell, const std::array<std::array<std::uint8_t, Height>, 256>& glyphs,
-                   const std::uint8_t* characters, std::size_t count, std::uint64_t ink, Apply apply) {
-    for (std::size_t i = 0; i < count; ++i, cell += 8) {
-        const std::array<std::uint8_t, Height>& glyph = glyphs[characters[i]];
-        std::uint8_t* line = cell;
+void drawGlyph(std::uint8_t* cell, const std::array<std::uint8_t, Height>& glyph, std::uint64_t ink, Apply apply) {
 #pragma GCC unroll 14
-        for (std::size_t y = 0; y < Height; ++y, line += SurfaceWidth) apply(line, RowMasks[glyph[y]] & ink);
-    }
+    for (std::size_t y = 0; y < Height; ++y, cell += SurfaceWidth) apply(cell, RowMasks[glyph[y]] & ink);
 }
-template <class Apply>
-void drawGlyphs(Console& console, int row, int column, const std::uint8_t* characters, std::size_t count, Apply apply) {
+
+template <std::size_t Height>
+bool blankGlyph(const std::array<std::uint8_t, Height>& glyph) {
+    static_assert(Height >= 8);
+    return (loadRow(glyph.data()) | loadRow(glyph.data() + Height - 8)) == 0;
+}
+
+// Calls `draw` with the font's glyphs for the console's cell height and the
+// first pixel of the cell at (row, column); without a font every glyph is
+// blank.
+template <class Draw>
+void withGlyphs(Console& console, int row, int column, Draw draw) {
     static const Font blankFont{};
     const Font& font = console.font ? *console.font : blankFont;
     const int height = cellHeight(console);
     std::uint8_t* cell = &pixelAt(console, (column - 1) * 8, (row - 1) * height);
-    const std::uint64_t ink = inEveryByte(console.foreground);
-    markDrawn(console, (row - 1) * height, row * height - 1);
     if (height == 8)
-        drawGlyphRows(cell, font.glyph8, characters, count, ink, apply);
+        draw(font.glyph8, cell);
     else
-        drawGlyphRows(cell, font.glyph14, characters, count, ink, apply);
+        draw(font.glyph14, cell);
+}
+
+// The glyphs of `count` characters into the cells from (row, column) on,
+// combined by `apply`.
+template <class Apply>
+void drawGlyphs(Console& console, int row, int column, const std::uint8_t* characters, std::size_t count, Apply apply) {
+    const int height = cellHeight(console);
+    markDrawn(console, (row - 1) * height, row * height - 1);
+    const std::uint64_t ink = inEveryByte(console.foreground);
+    withGlyphs(console, row, column, [&](const auto& glyphs, std::uint8_t* cell) {
+        for (std::size_t i = 0; i < count; ++i, cell += 8) drawGlyph(cell, glyphs[characters[i]], ink, apply);
+    });
+}
+
+// The same as drawGlyphs with storeRow, over cells blank since the last
+// clear: a blank glyph (a space) would leave such a cell as it is, so only
+// the others are drawn. The screens' lines are mostly blanks, laid on a
+// screen just cleared.
+void storeGlyphs(Console& console, int row, int column, const std::uint8_t* characters, std::size_t count) {
+    const int height = cellHeight(console);
+    const int top = (row - 1) * height, left = (column - 1) * 8;
+    if (!blankSinceClear(console, {left, top, left + 8 * static_cast<int>(count) - 1, top + height - 1})) {
+        drawGlyphs(console, row, column, characters, count, storeRow);
+        return;
+    }
+    const std::uint64_t ink = inEveryByte(console.foreground);
+    bool drawn = false;
+    withGlyphs(console, row, column, [&](const auto& glyphs, std::uint8_t* cell) {
+        for (std::size_t i = 0; i < count; ++i, cell += 8) {
+            const auto& glyph = glyphs[characters[i]];
+            if (blankGlyph(glyph)) continue;
+            drawGlyph(cell, glyph, ink, storeRow);
+            drawn = true;
+        }
+    });
+    if (drawn)
+        markDrawn(console, top, top + height - 1);
+    else
+        markRedrawn(console, top, top + height - 1);
 }
 
 // Text at the cursor, as writeCharacter writes each character; the run up
@@ -89,7 +131,7 @@ void writeCharacters(Console& console, const std::uint8_t* characters, std::size
     while (count > 0) {
         if (console.cursorColumn > TextColumns) lineEnd(console);
         const std::size_t run = std::min(count, static_cast<std::size_t>(TextColumns + 1 - console.cursorColumn));
-        drawGlyphs(console, console.cursorRow, console.cursorColumn, characters, run, storeRow);
+        storeGlyphs(console, console.cursorRow, console.cursorColumn, characters, run);
         console.cursorColumn += static_cast<int>(run);
         characters += run;
         count -= run;
@@ -120,26 +162,29 @@ void writeSpaces(Console& console, int count) {
     writeCharacters(console, spaces.data(), static_cast<std::size_t>(count));
 }
 
-void printToScreen(Console& console, const std::vector<PrintEntry>& items) {
-    for (const PrintEntry& entry : items) {
-        const std::string text = itemText(entry.item);
-        const int pos = console.cursorColumn - 1;
-        if (static_cast<int>(text.size()) > TextColumns - pos && pos != 0) lineEnd(console);
-        writeText(console, text);
-        switch (entry.separator) {
-        case PrintSeparator::Adjacent: break;
-        case PrintSeparator::NextZone: {
-            const int at = console.cursorColumn - 1;
-            const int n = ZoneWidth - at % ZoneWidth;
-            if (n + ZoneWidth <= TextColumns - at)
-                writeSpaces(console, n);
-            else if (at != 0)
-                lineEnd(console);
-            break;
-        }
-        case PrintSeparator::EndOfLine: lineEnd(console); break;
-        }
+// One item's text and its separator: a text that does not fit the rest of
+// the row starts on the next one.
+void printText(Console& console, const std::string& text, PrintSeparator separator) {
+    const int pos = console.cursorColumn - 1;
+    if (static_cast<int>(text.size()) > TextColumns - pos && pos != 0) lineEnd(console);
+    writeText(console, text);
+    switch (separator) {
+    case PrintSeparator::Adjacent: break;
+    case PrintSeparator::NextZone: {
+        const int at = console.cursorColumn - 1;
+        const int n = ZoneWidth - at % ZoneWidth;
+        if (n + ZoneWidth <= TextColumns - at)
+            writeSpaces(console, n);
+        else if (at != 0)
+            lineEnd(console);
+        break;
     }
+    case PrintSeparator::EndOfLine: lineEnd(console); break;
+    }
+}
+
+void printToScreen(Console& console, const std::vector<PrintEntry>& items) {
+    for (const PrintEntry& entry : items) printText(console, itemText(entry.item), entry.separator);
 }
 
 // The whole list goes to the file in one write, its zones counted from the
@@ -352,9 +397,11 @@ void printList(Console& console, OutputChannel channel, const std::vector<PrintE
         printToScreen(console, items);
 }
 
+// printList of the one text, without making the list.
 void printLineAt(Console& console, int row, int column, const std::string& text) {
     moveCursor(console, row, column);
-    printList(console, Screen, {{text, PrintSeparator::EndOfLine}});
+    checkBreak();
+    printText(console, text, PrintSeparator::EndOfLine);
 }
 
 void writeCharacter(Console& console, std::uint8_t character) { writeCharacters(console, &character, 1); }

@@ -27,23 +27,46 @@ bool contains(const ClipRectangle& outer, const ClipRectangle& inner) {
 }  // namespace
 
 void markDrawn(Surface& surface, int top, int bottom) {
+    markRedrawn(surface, top, bottom);
+    std::fill(surface.drawnAtClear_.begin() + top, surface.drawnAtClear_.begin() + bottom + 1, surface.clears_);
+}
+
+void markRedrawn(Surface& surface, int top, int bottom) {
     surface.drawnTop_ = std::min(surface.drawnTop_, top);
     surface.drawnBottom_ = std::max(surface.drawnBottom_, bottom);
     markRowsChanged(surface, top, bottom, surface.rowVersions_);
+}
+
+bool blankSinceClear(const Surface& surface, const ClipRectangle& area) {
+    if (!contains(surface.lastCleared_, area)) return false;
+    const auto drawn = surface.drawnAtClear_.begin();
+    return std::find(drawn + area.top, drawn + area.bottom + 1, surface.clears_) == drawn + area.bottom + 1;
 }
 
 void markChanged(Surface& surface) { ++surface.frameVersion_; }
 
 void clearRectangle(Surface& surface, const ClipRectangle& area) {
     int top = area.top, bottom = area.bottom;
-    if (contains(surface.lastCleared_, area)) {
+    const bool inLastCleared = contains(surface.lastCleared_, area);
+    if (inLastCleared) {
         top = std::max(top, surface.drawnTop_);
         bottom = std::min(bottom, surface.drawnBottom_);
     }
     if (top <= bottom) {
-        fillRows(surface, area.left, top, area.right, bottom, 0);
+        // Inside the last clear only the rows drawn on since differ from
+        // colour 0: each stretch of them is filled.
+        auto drawn = [&](int y) {
+            return !inLastCleared || surface.drawnAtClear_[static_cast<std::size_t>(y)] == surface.clears_;
+        };
+        for (int y = top; y <= bottom; ++y) {
+            if (!drawn(y)) continue;
+            const int first = y;
+            while (y < bottom && drawn(y + 1)) ++y;
+            fillRows(surface, area.left, first, area.right, y, 0);
+        }
         markRowsChanged(surface, top, bottom, surface.rowVersions_);
     }
+    ++surface.clears_;
     surface.lastCleared_ = area;
     surface.drawnTop_ = SurfaceHeight;
     surface.drawnBottom_ = -1;

@@ -71,22 +71,36 @@ public:
 
 private:
     friend void markDrawn(Surface& surface, int top, int bottom);
+    friend void markRedrawn(Surface& surface, int top, int bottom);
     friend void markChanged(Surface& surface);
     friend void clearRectangle(Surface& surface, const ClipRectangle& area);
+    friend bool blankSinceClear(const Surface& surface, const ClipRectangle& area);
     friend void continueVersions(Surface& surface, std::uint64_t lastVersion);
 
     std::uint64_t frameVersion_ = 0;
     // The rectangle the last clear filled with colour 0, and the band of
     // pixel rows drawn on since (none while top > bottom): a clear inside
-    // that rectangle fills only the band.
+    // that rectangle gives the band's rows new versions, and fills those of
+    // them drawn on since.
     ClipRectangle lastCleared_{0, 0, -1, -1};
     int drawnTop_ = SurfaceHeight, drawnBottom_ = -1;
+    // The number of clears so far, and each row's count when it was last
+    // drawn on: a row drawn on since the last clear has the count itself.
+    std::uint32_t clears_ = 0;
+    std::array<std::uint32_t, SurfaceHeight> drawnAtClear_{};
     std::array<std::uint64_t, SurfaceHeight> rowVersions_{};
 };
 
 // Every change of the pixels goes through markDrawn (pixel rows top to
 // bottom, absolute), of the palette through markChanged.
 void markDrawn(Surface& surface, int top, int bottom);
+// Rows drawn on without a change of their pixels, blank still: the versions
+// and the band as markDrawn gives them, but the next clear need not fill
+// them.
+void markRedrawn(Surface& surface, int top, int bottom);
+// Whether `area` (absolute) lies in the rectangle the last clear filled and
+// none of its rows has been drawn on since: every pixel of it is colour 0.
+bool blankSinceClear(const Surface& surface, const ClipRectangle& area);
 void markChanged(Surface& surface);
 // Colour 0 over `area`. The rows the last clear left blank and nothing drew
 // on since are blank still: a screen's clear costs the rows it wrote, not

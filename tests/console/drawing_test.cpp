@@ -51,6 +51,7 @@ const DrawingCase drawingCases[] = {
          drawBox(c, 200, 100, 260, 140, 9, false);
          floodFill(c, 230, 120, 4, 9);
      }},
+    {"BlanksOverBlankRows", [](Console& c) { textAt(c, 30, 10, std::string(40, ' ')); }},
     {"ViewportFillAndBorder",
      [](Console& c) {
          setViewport(c, 100, 100, 200, 150, 6, 12, false);
@@ -120,6 +121,62 @@ TEST(FrameVersion, IsNeverTheSameForTwoDifferentFramesOfAConsole) {
     versions.insert(console.frameVersion());
     EXPECT_EQ(versions.size(), 4u);
 }
+
+// Blanks written over cells blank since the last clear are not drawn;
+// over anything drawn there since, or outside the rectangle that clear
+// filled, they are: the cells end blank either way.
+struct BlanksCase {
+    const char* name;
+    std::function<void(Console&)> drawOnRowTwelve;
+};
+
+void PrintTo(const BlanksCase& c, std::ostream* out) { *out << c.name; }
+
+const BlanksCase blanksCases[] = {
+    {"Text", [](Console& c) { textAt(c, 12, 10, "abcd"); }},
+    {"TextOfTheRowBefore",
+     [](Console& c) {
+         textAt(c, 13, 10, "abcd");
+         moveCursor(c, 43, 1);
+         lineEnd(c);  // scrolls row 13 to row 12
+     }},
+    {"CursorMark", [](Console& c) { xorCharacter(c, 12, 11, 219); }},
+    {"FilledBox", [](Console& c) { drawBox(c, 70, 90, 110, 93, 5, true); }},
+    {"Arc", [](Console& c) { drawArc(c, 88, 91, 6, 14); }},
+    {"PixelOfAFill",
+     [](Console& c) {
+         drawBox(c, 60, 80, 120, 100, 9, false);
+         floodFill(c, 90, 91, 4, 9);
+     }},
+    {"ViewportFill", [](Console& c) { setViewport(c, 72, 88, 103, 95, 6, std::nullopt, false); }},
+    {"TextOutsideTheLastClear",
+     [](Console& c) {
+         textAt(c, 12, 10, "abcd");
+         setViewport(c, 200, 200, 300, 300, std::nullopt, std::nullopt, false);
+         clearScreen(c);
+         setViewport(c, 1, 1, 639, 349, std::nullopt, std::nullopt, false);
+     }},
+};
+
+class Blanks : public testing::TestWithParam<BlanksCase> {};
+
+TEST_P(Blanks, EraseWhatWasDrawnSinceTheLastClear) {
+    Console console = makeGraphicsConsole();
+    clearScreen(console);
+    GetParam().drawOnRowTwelve(console);
+    // The four cells from row 12, column 10 on.
+    auto cellsBlank = [&console] {
+        for (int y = 88; y <= 95; ++y)
+            for (int x = 72; x <= 103; ++x)
+                if (pixelAt(console, x, y) != 0) return false;
+        return true;
+    };
+    ASSERT_FALSE(cellsBlank());
+    textAt(console, 12, 10, "    ");
+    EXPECT_TRUE(cellsBlank());
+}
+
+INSTANTIATE_TEST_SUITE_P(DrawnBefore, Blanks, testing::ValuesIn(blanksCases), caseName);
 
 // A clear of a smaller rectangle than the last one, and in the 25-row text
 // mode, where the clear is the text window's rows.
