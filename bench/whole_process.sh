@@ -105,7 +105,7 @@ echo "Whole process, batch (instructions: $counter)"
 figure "1,000 calculations (seconds)" "$t1" 0.5 s
 figure "2,000 calculations against 1,000 (ratio)" "$(awk -v a="$t1" -v b="$t2" 'BEGIN { printf "%.2f", b / a }')" 2.2 ""
 figure "start-up to the first title snapshot (best of 5)" "$best" 50 ms
-figure "instructions per calculation (the N road)" "$per_calculation" 180000 instructions "$no_counter"
+figure "instructions per calculation (the N road)" "$per_calculation" 100000 instructions "$no_counter"
 figure "instructions per snapshot (PNG and text)" "$per_snapshot" 1500000 instructions "$no_counter"
 figure "start-up: a run of one calculation, instructions" "$startup" 6500000 instructions "$no_counter"
 figure "start-up: a run of one calculation, peak resident memory" "$peak" 4.5 MB "GNU time is not installed"
