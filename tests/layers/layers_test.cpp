@@ -43,8 +43,9 @@ const std::map<std::string, std::set<std::string>>& layers() {
         {"frontends/web", with({"frontends/shared", "frontends/web"})},
         {"calc/plot", with({"frontends/shared", "image", "calc/plot"})},
         {"calc", {"system", "core", "calc", "calc/plot"}},
-        {"main", with({"sessionlog", "help", "decay", "app", "frontends/shared", "frontends/snapshots",
-                       "frontends/batch", "frontends/terminal", "frontends/window", "frontends/web", "calc"})},
+        {"main",
+         with({"sessionlog", "help", "decay", "app", "frontends/shared", "frontends/snapshots", "frontends/batch",
+               "frontends/terminal", "frontends/window", "frontends/web", "calc", "calc/plot"})},
         // Build-time tools, on the layers whose work they do; nothing includes them.
         {"tools/fontgen", with({"frontends/shared", "tools/fontgen"})},
         {"tools/icon", with({"sessionlog", "help", "decay", "app", "image", "tools/icon"})},
