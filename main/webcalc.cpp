@@ -2,7 +2,6 @@
 // writes its files into the in-memory file system and calls nuclivoCalc with
 // the arguments the command line would take; calc's standard output and
 // standard error go to files there, which the page reads back byte for byte.
-#include <emscripten/emscripten.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -38,7 +37,7 @@ void writeDecayPlot(const DecayRecord& /*result*/, const std::string& path) {
 // Runs calc with the `count` arguments that follow one another in
 // `arguments`, each ended by a NUL; its standard output goes to /stdout, its
 // standard error to /stderr. Returns calc's exit status.
-extern "C" EMSCRIPTEN_KEEPALIVE int nuclivoCalc(char* arguments, int count) {
+extern "C" int nuclivoCalc(char* arguments, int count) {
     static char name[] = "calc";
     std::vector<char*> argv{name};
     for (int i = 0; i < count; ++i, arguments += std::strlen(arguments) + 1) argv.push_back(arguments);
