@@ -17,8 +17,10 @@
 // Both directions work from exact values: a single widened to double is
 // expanded into all its decimal digits, and a scanned decimal is scaled by an
 // exact power of ten, so every rounding happens once, where it is meant to.
-// Each has a quick road for the common values beside the exact one on big
-// integers (numberroads.h), which it must match wherever it answers.
+// Each has a quick road beside the exact one on big integers (numberroads.h):
+// the text's takes every single, in integers of at most 192 bits, the
+// scan's the common decimals, on x87. The exact roads are what the quick
+// ones are held to, and the scan's takes the other decimals.
 
 // The scanned product is rounded to a 64-bit significand, then held in a
 // long double: x87's extended format, or binary128 on WebAssembly.
@@ -136,7 +138,8 @@ constexpr std::array<Wide, 23> PowersOfTen = [] {
 }();
 
 // 5^q = high * 2^64 + low, for q to 63: a single below 2^23 is scaled up to
-// 17 digits by 10^q = 5^q * 2^q with q at most 61 (2^-149 to 10^-45 * 10^61).
+// 17 digits by 10^q = 5^q * 2^q, q at most 61 (the smallest single, 2^-149,
+// is 1.4 * 10^-45).
 struct PowerOfFive {
     Wide high;
     std::uint64_t low;
