@@ -151,19 +151,55 @@ struct SingleForm {
     }
 };
 
+constexpr std::array<std::uint64_t, 20> PowersOfTen = [] {
+    std::array<std::uint64_t, 20> powers{};
+    powers[0] = 1;
+    for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
+    return powers;
+}();
+constexpr std::uint64_t TenToSixteen = PowersOfTen[16], TenToEight = PowersOfTen[8];
+
 // digits * 10^exponent
 struct Decimal {
     std::uint64_t digits;
     int exponent;
 };
 
+// Divides `digits` by 10^Zeros if it is a multiple: times 5^-Zeros modulo
+// 2^64 and rotated by Zeros, a multiple is its quotient and any other number
+// comes out larger than every quotient can be.
+template <int Zeros>
+void divideOutZeros(Decimal& decimal) {
+    constexpr std::uint64_t Power = PowersOfTen[Zeros], Five = Power >> Zeros;
+    constexpr std::uint64_t Inverse = [] {
+        std::uint64_t inverse = Five;  // right in 3 bits; each step doubles them
+        for (int step = 0; step < 5; ++step) inverse *= 2 - Five * inverse;
+        return inverse;
+    }();
+    static_assert(Five * Inverse == 1);
+    const std::uint64_t quotient = std::rotr(decimal.digits * Inverse, Zeros);
+    if (quotient > UINT64_MAX / Power) return;
+    decimal.digits = quotient;
+    decimal.exponent += Zeros;
+}
+
+// At most 16 digits, so at most 15 zeros.
+[[gnu::always_inline]] inline Decimal withoutTrailingZeros(Decimal decimal) {
+    divideOutZeros<8>(decimal);
+    divideOutZeros<4>(decimal);
+    divideOutZeros<2>(decimal);
+    divideOutZeros<1>(decimal);
+    return decimal;
+}
+
 // The shortest decimal in the rounding interval of c * 2^q, the nearest of
-// them, the even one on a tie.
+// them, the even one on a tie; without trailing zeros.
 template <typename Form>
 Decimal shortestDecimal(typename Form::Bits c, int q, bool lowerCloser) {
     using Bits = typename Form::Bits;
     // A whole number within the significand is its own.
-    if (q <= 0 && q >= -Form::FractionBits && (c & ((Bits{1} << -q) - 1)) == 0) return {c >> -q, 0};
+    if (q <= 0 && q >= -Form::FractionBits && (c & ((Bits{1} << -q) - 1)) == 0)
+        return withoutTrailingZeros({c >> -q, 0});
     const bool even = c % 2 == 0;
     const int k = lowerCloser ? floorLog10ThreeQuartersPow2(q) : floorLog10Pow2(q);
     const int h = q + floorLog2Pow10(-k) + 1;
@@ -175,20 +211,14 @@ Decimal shortestDecimal(typename Form::Bits c, int q, bool lowerCloser) {
         // The one multiple of 10 inside, if one is.
         const Bits tenths = whole / 10;
         const bool belowInside = lower <= 40 * tenths, aboveInside = 40 * tenths + 40 <= upper;
-        if (belowInside != aboveInside) return {tenths + aboveInside, k + 1};
+        if (belowInside != aboveInside) return withoutTrailingZeros({tenths + aboveInside, k + 1});
     }
+    // No multiple of 10 is inside, but for 10 itself from a whole number below it.
     const bool belowInside = lower <= 4 * whole, aboveInside = 4 * whole + 4 <= upper;
-    if (belowInside != aboveInside) return {whole + aboveInside, k};
     const Bits half = 4 * whole + 2;
-    return {whole + (middle > half || (middle == half && whole % 2 != 0)), k};
-}
-
-void stripTrailingZeros(Decimal& decimal) {
-    for (const auto& [power, zeros] : {std::pair{std::uint64_t{100000000}, 8}, {10000, 4}, {100, 2}, {10, 1}})
-        if (decimal.digits % power == 0) {
-            decimal.digits /= power;
-            decimal.exponent += zeros;
-        }
+    const Bits digits = belowInside != aboveInside ? whole + aboveInside
+                                                   : whole + (middle > half || (middle == half && whole % 2 != 0));
+    return digits == 10 ? Decimal{1, k + 1} : Decimal{digits, k};
 }
 
 constexpr auto DigitPairs = [] {
@@ -200,93 +230,94 @@ constexpr auto DigitPairs = [] {
     return pairs;
 }();
 
-void writePair(char* at, std::uint32_t pair) { std::memcpy(at, &DigitPairs[2 * pair], 2); }
+void writePair(char* at, std::size_t pair) { std::memcpy(at, &DigitPairs[2 * pair], 2); }
 
-// Writes the digits of `number` so that the last one ends just before `end`.
-void writeDigitsBefore(char* end, std::uint64_t number) {
-    while (number >= 100000000) {
-        auto eight = static_cast<std::uint32_t>(number % 100000000);
-        number /= 100000000;
-        for (int pair = 0; pair < 4; ++pair, eight /= 100) writePair(end -= 2, eight % 100);
-    }
-    auto rest = static_cast<std::uint32_t>(number);
-    for (; rest >= 100; rest /= 100) writePair(end -= 2, rest % 100);
-    if (rest >= 10)
-        writePair(end - 2, rest);
-    else
-        end[-1] = static_cast<char>('0' + rest);
+// The eight digits of a number below 10^8, leading zeros included: the
+// number over 10^6 in 56-bit fixed point, read a pair at a time. The scale
+// is rounded up by less than 10^-10 of the point, too little to reach the
+// next whole number at any pair, so every pair is exact.
+[[gnu::always_inline]] inline void writeEight(char* at, std::uint64_t number) {
+    constexpr std::uint64_t Point = std::uint64_t{1} << 56, Scale = Point / 1000000 + 1;
+    const std::uint64_t first = number * Scale, second = first % Point * 100, third = second % Point * 100,
+                        fourth = third % Point * 100;
+    writePair(at, static_cast<std::size_t>(first >> 56));
+    writePair(at + 2, static_cast<std::size_t>(second >> 56));
+    writePair(at + 4, static_cast<std::size_t>(third >> 56));
+    writePair(at + 6, static_cast<std::size_t>(fourth >> 56));
 }
 
-constexpr std::array<std::uint64_t, 20> PowersOfTen = [] {
-    std::array<std::uint64_t, 20> powers{};
-    powers[0] = 1;
-    for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
-    return powers;
-}();
+// high * 10^16 + low (high below 10^8, low below 10^16) in `digits`, the
+// last of its `length` digits at digits + 31; returns the first.
+[[gnu::always_inline]] inline const char* placeDigits(char* digits, std::uint64_t high, std::uint64_t low, int length) {
+    if (length <= 8) {
+        writeEight(digits + 24, low);
+    } else {
+        writeEight(digits + 24, low % TenToEight);
+        writeEight(digits + 16, low / TenToEight);
+        if (length == 17)
+            digits[15] = static_cast<char>('0' + high);
+        else if (length > 17)
+            writeEight(digits + 8, high);
+    }
+    return digits + 32 - length;
+}
 
 int digitCount(std::uint64_t number) {
     const auto guess = static_cast<int>(std::bit_width(number) * 1233 >> 12);
     return guess + (number >= PowersOfTen[static_cast<std::size_t>(guess)]);
 }
 
-// A whole number of `length` digits, below 10^32.
-char* writeWhole(char* out, Wide number, int length) {
-    constexpr std::uint64_t Sixteen = 10000000000000000;
-    char* end = out + length;
-    if (number >= Sixteen) {
-        std::memset(end - 16, '0', 16);
-        writeDigitsBefore(end, static_cast<std::uint64_t>(number % Sixteen));
-        writeDigitsBefore(end - 16, static_cast<std::uint64_t>(number / Sixteen));
-    } else {
-        writeDigitsBefore(end, static_cast<std::uint64_t>(number));
-    }
-    return end;
-}
-
-// `decimal` (no trailing zeros) of the value c * 2^q, as to_chars lays it out.
-char* writeDecimal(char* out, Decimal decimal, bool scientific, std::uint64_t c, int q) {
+// The text of -decimal (negative) or decimal, of the value c * 2^q, as
+// to_chars lays it out. Put together with whole blocks of digits in `line`,
+// whose first 32 characters are then the text.
+[[gnu::always_inline]] inline char* writeDecimal(char* first, bool negative, Decimal decimal, bool scientific,
+                                                 std::uint64_t c, int q) {
+    char digits[64], line[64];
+    constexpr std::size_t Block = 24;  // more than the 17 digits of a double
     const int length = digitCount(decimal.digits);
     const int exponent = decimal.exponent + length - 1;  // of the first digit
-    if (!scientific) {
-        const int fixedLength = exponent >= length - 1 ? exponent + 1
-                                : exponent >= 0        ? length + 1
-                                                       : length + 1 - exponent;
-        const int scientificLength = length + (length > 1) + (std::abs(exponent) >= 100 ? 5 : 4);
-        if (fixedLength <= scientificLength) {
-            // A whole number with more digits than the shortest has is
-            // written exactly, and only such a number has q > 0.
-            if (decimal.exponent > 0 && q > 0) return writeWhole(out, Wide{c} << q, fixedLength);
-            if (decimal.exponent >= 0) {
-                writeDigitsBefore(out + length, decimal.digits);
-                std::memset(out + length, '0', static_cast<std::size_t>(decimal.exponent));
-                return out + fixedLength;
-            }
-            if (exponent >= 0) {
-                writeDigitsBefore(out + length + 1, decimal.digits);
-                std::memmove(out, out + 1, static_cast<std::size_t>(exponent + 1));
-                out[exponent + 1] = '.';
-                return out + fixedLength;
-            }
-            std::memset(out, '0', static_cast<std::size_t>(1 - exponent));
-            out[1] = '.';
-            writeDigitsBefore(out + fixedLength, decimal.digits);
-            return out + fixedLength;
+    const std::uint64_t high = length > 16 ? decimal.digits / TenToSixteen : 0;
+    const char* significand = placeDigits(digits, high, decimal.digits - high * TenToSixteen, length);
+    char* out = line;
+    *out = '-';
+    out += negative;
+    const int fixedLength = exponent >= length - 1 ? exponent + 1 : exponent >= 0 ? length + 1 : length + 1 - exponent;
+    // A three-digit exponent's one more character never tips the choice.
+    const int scientificLength = length + (length > 1) + 4;
+    if (!scientific && fixedLength <= scientificLength) {
+        if (decimal.exponent > 0 && q > 0) {
+            // A whole number with more digits than its shortest decimal is
+            // written exactly (only such a number has q > 0); below 10^22.
+            const Wide exact = Wide{c} << q;
+            significand = placeDigits(digits, static_cast<std::uint64_t>(exact / TenToSixteen),
+                                      static_cast<std::uint64_t>(exact % TenToSixteen), fixedLength);
+            std::memcpy(out, significand, Block);
+        } else if (decimal.exponent >= 0) {
+            std::memcpy(out, significand, Block);
+            std::memset(out + length, '0', Block);
+        } else if (exponent >= 0) {
+            std::memcpy(out, significand, Block);
+            std::memcpy(out + exponent + 2, significand + exponent + 1, Block);
+            out[exponent + 1] = '.';
+        } else {
+            std::memcpy(out, "0.000000", 8);
+            std::memcpy(out + 1 - exponent, significand, Block);
         }
-    }
-    writeDigitsBefore(out + length + 1, decimal.digits);
-    out[0] = out[1];
-    out[1] = '.';
-    out += length + (length > 1);
-    *out++ = 'e';
-    *out++ = exponent < 0 ? '-' : '+';
-    const auto magnitude = static_cast<std::uint32_t>(std::abs(exponent));
-    if (magnitude >= 100) {
-        *out++ = static_cast<char>('0' + magnitude / 100);
-        writePair(out, magnitude % 100);
+        out += fixedLength;
     } else {
-        writePair(out, magnitude);
+        out[0] = significand[0];
+        out[1] = '.';
+        std::memcpy(out + 2, significand + 1, Block);
+        out += length + (length > 1);
+        *out++ = 'e';
+        *out++ = exponent < 0 ? '-' : '+';
+        const auto magnitude = static_cast<std::size_t>(std::abs(exponent));
+        if (magnitude >= 100) *out++ = static_cast<char>('0' + magnitude / 100);
+        writePair(out, magnitude % 100);
+        out += 2;
     }
-    return out + 2;
+    std::memcpy(first, line, 32);
+    return first + (out - line);
 }
 
 template <typename Form, typename Value>
@@ -295,25 +326,20 @@ char* writeValue(char* first, Value value, bool scientific) {
     const auto bits = std::bit_cast<Bits>(value);
     const Bits fraction = bits & ((Bits{1} << Form::FractionBits) - 1);
     const int biased = static_cast<int>(bits >> Form::FractionBits) & Form::ExponentMask;
+    const bool negative = bits >> (8 * sizeof(Bits) - 1) != 0;
+    if (biased != Form::ExponentMask && (biased != 0 || fraction != 0)) {
+        const Bits c = biased != 0 ? fraction | Bits{1} << Form::FractionBits : fraction;
+        const int q = (biased != 0 ? biased : 1) - Form::ExponentBias;
+        return writeDecimal(first, negative, shortestDecimal<Form>(c, q, fraction == 0 && biased > 1), scientific, c,
+                            q);
+    }
     char* out = first;
-    if (bits >> (8 * sizeof(Bits) - 1) != 0) *out++ = '-';
-    if (biased == Form::ExponentMask) {
-        std::memcpy(out, fraction == 0 ? "inf" : "nan", 3);
-        return out + 3;
-    }
-    if (biased == 0 && fraction == 0) {
-        if (!scientific) {
-            *out = '0';
-            return out + 1;
-        }
-        std::memcpy(out, "0e+00", 5);
-        return out + 5;
-    }
-    const Bits c = biased != 0 ? fraction | Bits{1} << Form::FractionBits : fraction;
-    const int q = (biased != 0 ? biased : 1) - Form::ExponentBias;
-    Decimal decimal = shortestDecimal<Form>(c, q, fraction == 0 && biased > 1);
-    stripTrailingZeros(decimal);
-    return writeDecimal(out, decimal, scientific, c, q);
+    *out = '-';
+    out += negative;
+    const char* text = biased == 0 ? (scientific ? "0e+00" : "0") : fraction == 0 ? "inf" : "nan";
+    const std::size_t length = std::strlen(text);
+    std::memcpy(out, text, length);
+    return out + length;
 }
 
 }  // namespace
