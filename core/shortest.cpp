@@ -133,7 +133,7 @@ constexpr auto SinglePowers = [] {
 
 struct DoubleForm {
     using Bits = std::uint64_t;
-    static constexpr int FractionBits = 52, ExponentMask = 0x7FF, ExponentBias = 1075;
+    static constexpr int FractionBits = 52, ExponentMask = 0x7FF, ExponentBias = 1075, MostDigits = 17;
     // floor(10^power * scaled / 2^q'), its last bit set if anything was cut.
     static Bits roundToOdd(int power, Bits scaled) {
         const Wide g = DoublePowers[static_cast<std::size_t>(power - DoubleLowestPower)];
@@ -144,7 +144,7 @@ struct DoubleForm {
 };
 struct SingleForm {
     using Bits = std::uint32_t;
-    static constexpr int FractionBits = 23, ExponentMask = 0xFF, ExponentBias = 150;
+    static constexpr int FractionBits = 23, ExponentMask = 0xFF, ExponentBias = 150, MostDigits = 9;
     static Bits roundToOdd(int power, Bits scaled) {
         const Wide product = Wide{SinglePowers[static_cast<std::size_t>(power - SingleLowestPower)]} * scaled;
         return static_cast<Bits>(product >> 64) | (static_cast<Bits>(product >> 32) > 1);
@@ -183,9 +183,12 @@ void divideOutZeros(Decimal& decimal) {
     decimal.exponent += Zeros;
 }
 
-// At most 16 digits, so at most 15 zeros.
+// A whole number within the significand, or a multiple of 10 from the
+// rounding interval, has at most MostDigits - 1 digits, so at most
+// MostDigits - 2 zeros: 15 for a double, 7 for a single.
+template <typename Form>
 [[gnu::always_inline]] inline Decimal withoutTrailingZeros(Decimal decimal) {
-    divideOutZeros<8>(decimal);
+    if constexpr (Form::MostDigits > 9) divideOutZeros<8>(decimal);
     divideOutZeros<4>(decimal);
     divideOutZeros<2>(decimal);
     divideOutZeros<1>(decimal);
@@ -199,7 +202,7 @@ Decimal shortestDecimal(typename Form::Bits c, int q, bool lowerCloser) {
     using Bits = typename Form::Bits;
     // A whole number within the significand is its own.
     if (q <= 0 && q >= -Form::FractionBits && (c & ((Bits{1} << -q) - 1)) == 0)
-        return withoutTrailingZeros({c >> -q, 0});
+        return withoutTrailingZeros<Form>({c >> -q, 0});
     const bool even = c % 2 == 0;
     const int k = lowerCloser ? floorLog10ThreeQuartersPow2(q) : floorLog10Pow2(q);
     const int h = q + floorLog2Pow10(-k) + 1;
@@ -211,7 +214,7 @@ Decimal shortestDecimal(typename Form::Bits c, int q, bool lowerCloser) {
         // The one multiple of 10 inside, if one is.
         const Bits tenths = whole / 10;
         const bool belowInside = lower <= 40 * tenths, aboveInside = 40 * tenths + 40 <= upper;
-        if (belowInside != aboveInside) return withoutTrailingZeros({tenths + aboveInside, k + 1});
+        if (belowInside != aboveInside) return withoutTrailingZeros<Form>({tenths + aboveInside, k + 1});
     }
     // No multiple of 10 is inside, but for 10 itself from a whole number below it.
     const bool belowInside = lower <= 4 * whole, aboveInside = 4 * whole + 4 <= upper;
@@ -270,13 +273,14 @@ int digitCount(std::uint64_t number) {
 // The text of -decimal (negative) or decimal, of the value c * 2^q, as
 // to_chars lays it out. Put together with whole blocks of digits in `line`,
 // whose first 32 characters are then the text.
+template <typename Form>
 [[gnu::always_inline]] inline char* writeDecimal(char* first, bool negative, Decimal decimal, bool scientific,
                                                  std::uint64_t c, int q) {
     char digits[64], line[64];
     constexpr std::size_t Block = 24;  // more than the 17 digits of a double
     const int length = digitCount(decimal.digits);
     const int exponent = decimal.exponent + length - 1;  // of the first digit
-    const std::uint64_t high = length > 16 ? decimal.digits / TenToSixteen : 0;
+    const std::uint64_t high = Form::MostDigits > 16 && length > 16 ? decimal.digits / TenToSixteen : 0;
     const char* significand = placeDigits(digits, high, decimal.digits - high * TenToSixteen, length);
     char* out = line;
     *out = '-';
@@ -330,8 +334,8 @@ char* writeValue(char* first, Value value, bool scientific) {
     if (biased != Form::ExponentMask && (biased != 0 || fraction != 0)) {
         const Bits c = biased != 0 ? fraction | Bits{1} << Form::FractionBits : fraction;
         const int q = (biased != 0 ? biased : 1) - Form::ExponentBias;
-        return writeDecimal(first, negative, shortestDecimal<Form>(c, q, fraction == 0 && biased > 1), scientific, c,
-                            q);
+        return writeDecimal<Form>(first, negative, shortestDecimal<Form>(c, q, fraction == 0 && biased > 1), scientific,
+                                  c, q);
     }
     char* out = first;
     *out = '-';

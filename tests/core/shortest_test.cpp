@@ -19,7 +19,7 @@
 namespace {
 
 // Under the sanitizers every sample is this many times sparser.
-constexpr unsigned Sparser = AddressSanitized ? 8 : 1;
+constexpr unsigned Sparser = AddressSanitized ? 4 : 1;
 
 template <typename Value>
 std::string shortest(Value value, bool scientific) {
