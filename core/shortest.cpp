@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 // The digits are Schubfach's (R. Giulietti, "The Schubfach way to render
 // doubles", 2020): the value's rounding interval, scaled by 10^-k so that it
@@ -201,8 +202,10 @@ template <typename Form>
 Decimal shortestDecimal(typename Form::Bits c, int q, bool lowerCloser) {
     using Bits = typename Form::Bits;
     // A whole number within the significand is its own.
-    if (q <= 0 && q >= -Form::FractionBits && (c & ((Bits{1} << -q) - 1)) == 0)
-        return withoutTrailingZeros<Form>({c >> -q, 0});
+    if (q <= 0 && q >= -Form::FractionBits && (c & ((Bits{1} << -q) - 1)) == 0) {
+        const Decimal whole = {c >> -q, 0};
+        return whole.digits % 10 != 0 ? whole : withoutTrailingZeros<Form>(whole);
+    }
     const bool even = c % 2 == 0;
     const int k = lowerCloser ? floorLog10ThreeQuartersPow2(q) : floorLog10Pow2(q);
     const int h = q + floorLog2Pow10(-k) + 1;
@@ -235,32 +238,35 @@ constexpr auto DigitPairs = [] {
 
 void writePair(char* at, std::size_t pair) { std::memcpy(at, &DigitPairs[2 * pair], 2); }
 
-// The eight digits of a number below 10^8, leading zeros included: the
-// number over 10^6 in 56-bit fixed point, read a pair at a time. The scale
-// is rounded up by less than 10^-10 of the point, too little to reach the
-// next whole number at any pair, so every pair is exact.
-[[gnu::always_inline]] inline void writeEight(char* at, std::uint64_t number) {
-    constexpr std::uint64_t Point = std::uint64_t{1} << 56, Scale = Point / 1000000 + 1;
-    const std::uint64_t first = number * Scale, second = first % Point * 100, third = second % Point * 100,
-                        fourth = third % Point * 100;
-    writePair(at, static_cast<std::size_t>(first >> 56));
-    writePair(at + 2, static_cast<std::size_t>(second >> 56));
-    writePair(at + 4, static_cast<std::size_t>(third >> 56));
-    writePair(at + 6, static_cast<std::size_t>(fourth >> 56));
+// The 2 * Pairs digits of a number below 10^(2 * Pairs), leading zeros
+// included: the number over 10^(2 * Pairs - 2) in 56-bit fixed point, read a
+// pair at a time. The scale, rounded up, overstates that quotient by less
+// than 10^8 * 2^-56 (below 10^-8), and a pair would go wrong only from
+// 10^-6 up: every pair is exact.
+template <std::size_t Pairs>
+[[gnu::always_inline]] inline void writePairs(char* at, std::uint64_t number) {
+    constexpr std::uint64_t Point = std::uint64_t{1} << 56, Scale = Point / PowersOfTen[2 * Pairs - 2] + 1;
+    std::uint64_t fixed = number * Scale;
+    [&]<std::size_t... Pair>(std::index_sequence<Pair...>) {
+        ((writePair(at + 2 * Pair, static_cast<std::size_t>(fixed >> 56)), fixed = fixed % Point * 100), ...);
+    }
+    (std::make_index_sequence<Pairs>());
 }
 
 // high * 10^16 + low (high below 10^8, low below 10^16) in `digits`, the
 // last of its `length` digits at digits + 31; returns the first.
 [[gnu::always_inline]] inline const char* placeDigits(char* digits, std::uint64_t high, std::uint64_t low, int length) {
-    if (length <= 8) {
-        writeEight(digits + 24, low);
+    if (length <= 4) {
+        writePairs<2>(digits + 28, low);
+    } else if (length <= 8) {
+        writePairs<4>(digits + 24, low);
     } else {
-        writeEight(digits + 24, low % TenToEight);
-        writeEight(digits + 16, low / TenToEight);
+        writePairs<4>(digits + 24, low % TenToEight);
+        writePairs<4>(digits + 16, low / TenToEight);
         if (length == 17)
             digits[15] = static_cast<char>('0' + high);
         else if (length > 17)
-            writeEight(digits + 8, high);
+            writePairs<4>(digits + 8, high);
     }
     return digits + 32 - length;
 }
