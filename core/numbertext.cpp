@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -193,27 +194,128 @@ void roundDigits(std::string& digits, int& exponent, std::size_t keep) {
         }
         digits[i] = '0';
     }
-    digits = "1";
+    digits.assign(1, '1');
     ++exponent;
 }
 
-// The form of 0.digits times 10^exponent, without its sign.
-std::string composeForm(const std::string& digits, int exponent) {
-    int n = static_cast<int>(digits.size());
-    int k = exponent - n;  // the power of ten of the last digit
-    if (k >= -7 && exponent <= 7) {
-        if (exponent <= 0) return "." + std::string(static_cast<std::size_t>(-exponent), '0') + digits;
-        const auto point = static_cast<std::size_t>(exponent);
-        if (exponent < n) return digits.substr(0, point) + "." + digits.substr(point);
-        return digits + std::string(static_cast<std::size_t>(exponent - n), '0');
+// A positive single's first seven digits as its text shows them, trailing
+// zeros kept: 1000000 to 9999999, the value 0.ddddddd times 10 to the power
+// exponent.
+struct SevenDigits {
+    std::uint32_t digits;
+    int exponent;
+};
+
+// The text's digits in integer arithmetic: the value's first 17 digits, the
+// rest cut, are floor(value * 10^q) for the q that leaves 17 digits, an
+// integer below 2^64 that is formed exactly (dividedByTen, scaledByFive).
+// The cut loses nothing the two roundings see, since each looks at the one
+// digit after those it keeps (roundDigits). It assumes binaryParts' range
+// (2^-149 to 2^128) and 64-bit integers of 17 or 18 digits. The tests
+// QuickScreenDigits.MatchTheExactRoad* hold it, through quickScreenDigits,
+// to exactScreenDigits.
+SevenDigits quickSevenDigits(float magnitude) {
+    const auto [significand, power] = binaryParts(magnitude);
+    // 2^(top - 1) <= magnitude < 2^top, so 10^q scales it to 17 or 18 digits.
+    const int top = power + static_cast<int>(std::bit_width(significand));
+    const int q = 16 - floorLog10OfPowerOfTwo(top - 1);
+    std::uint64_t first = 0;
+    if (power < 0)
+        first = scaledByFive(significand, q, q + power);
+    else if (q < 0)
+        first = dividedByTen(Wide{significand} << power, -q);
+    else
+        first = (std::uint64_t{significand} << power) *
+                static_cast<std::uint64_t>(PowersOfTen[static_cast<std::size_t>(q)]);
+    constexpr std::uint64_t Digits17 = 100000000000000000, Carry16 = Digits17 / 10, Carry7 = 10000000;
+    int exponent = 17 - q;
+    if (first >= Digits17) {
+        first /= 10;
+        ++exponent;
     }
-    std::string form = digits.substr(0, 1);
-    if (n > 1) form += "." + digits.substr(1);
-    int x = exponent - 1;
-    form += x < 0 ? "E-" : "E+";
-    std::string power = std::to_string(std::abs(x));
-    if (power.size() < 2) power.insert(0, "0");
-    return form + power;
+    std::uint64_t sixteen = first / 10 + (first % 10 >= 5 ? 1 : 0);
+    if (sixteen == Carry16) {
+        sixteen /= 10;
+        ++exponent;
+    }
+    const std::uint64_t eight = sixteen / 100000000;
+    std::uint64_t seven = eight / 10 + (eight % 10 >= 5 ? 1 : 0);
+    if (seven == Carry7) {
+        seven /= 10;
+        ++exponent;
+    }
+    return {static_cast<std::uint32_t>(seven), exponent};
+}
+
+// "00" to "99": digits written two at a time.
+constexpr std::array<char, 200> DigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (std::size_t i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// Writes the form of a positive single, without its sign, from `out` on;
+// returns the end. The parts are copied 8 characters at a time from digits
+// padded with zeros, and only the characters the form keeps are counted:
+// `out` needs 16 characters of room.
+char* writeForm(float magnitude, char* out) {
+    const auto [seven, exponent] = quickSevenDigits(magnitude);
+    std::array<char, 16> digits;
+    digits.fill('0');
+    const std::uint32_t high = seven / 10000, low = seven % 10000;  // 3 and 4 digits
+    digits[0] = static_cast<char>('0' + high / 100);
+    std::copy_n(DigitPairs.data() + 2 * (high % 100), 2, digits.data() + 1);
+    std::copy_n(DigitPairs.data() + 2 * (low / 100), 2, digits.data() + 3);
+    std::copy_n(DigitPairs.data() + 2 * (low % 100), 2, digits.data() + 5);
+    int n = 7;
+    while (digits[static_cast<std::size_t>(n - 1)] == '0') --n;  // the first digit is never 0
+    const auto copy8 = [](char* to, const char* from) { std::memcpy(to, from, 8); };
+    // The fixed form while the last digit is 10^-7 or above, the first 10^6 or below.
+    if (exponent - n >= -7 && exponent <= 7) {
+        if (exponent <= 0) {  // a point, zeros, the digits
+            *out++ = '.';
+            copy8(out, "00000000");
+            copy8(out - exponent, digits.data());
+            return out - exponent + n;
+        }
+        copy8(out, digits.data());  // a whole number: the digits, then zeros
+        if (exponent >= n) return out + exponent;
+        out[exponent] = '.';
+        copy8(out + exponent + 1, digits.data() + exponent);
+        return out + n + 1;
+    }
+    *out++ = digits[0];
+    if (n > 1) {
+        *out = '.';
+        copy8(out + 1, digits.data() + 1);
+        out += n;
+    }
+    const int power = exponent - 1;
+    *out++ = 'E';
+    *out++ = power < 0 ? '-' : '+';
+    const int shown = std::abs(power);  // at most 45: two digits
+    *out++ = static_cast<char>('0' + shown / 10);
+    *out++ = static_cast<char>('0' + shown % 10);
+    return out;
+}
+
+// A single's text: its sign, where `blankForPlus` a blank for plus too, and
+// its form. At most 13 characters, held in the string itself.
+std::string numberText(float value, bool blankForPlus) {
+    std::array<char, 24> text;  // the sign and writeForm's room
+    char* out = text.data();
+    if (value < 0)
+        *out++ = '-';
+    else if (blankForPlus)
+        *out++ = ' ';
+    if (value == 0)
+        *out++ = '0';
+    else
+        out = writeForm(std::fabs(value), out);
+    return std::string(text.data(), out);
 }
 
 // The scanned number as it is read: its kept digits and where the point goes.
@@ -390,42 +492,8 @@ ScreenDigits exactScreenDigits(float magnitude) {
     return result;
 }
 
-// The same digits in integer arithmetic: the value's first 17 digits, the
-// rest cut, are floor(value * 10^q) for the q that leaves 17 digits, an
-// integer below 2^64 that is formed exactly (dividedByTen, scaledByFive).
-// The cut loses nothing the two roundings see, since each looks at the one
-// digit after those it keeps (roundDigits). It assumes binaryParts' range
-// (2^-149 to 2^128) and 64-bit integers of 17 or 18 digits. The tests
-// QuickScreenDigits.MatchTheExactRoad* hold it to exactScreenDigits.
 ScreenDigits quickScreenDigits(float magnitude) {
-    const auto [significand, power] = binaryParts(magnitude);
-    // 2^(top - 1) <= magnitude < 2^top, so 10^q scales it to 17 or 18 digits.
-    const int top = power + static_cast<int>(std::bit_width(significand));
-    const int q = 16 - floorLog10OfPowerOfTwo(top - 1);
-    std::uint64_t first = 0;
-    if (power < 0)
-        first = scaledByFive(significand, q, q + power);
-    else if (q < 0)
-        first = dividedByTen(Wide{significand} << power, -q);
-    else
-        first = (std::uint64_t{significand} << power) *
-                static_cast<std::uint64_t>(PowersOfTen[static_cast<std::size_t>(q)]);
-    constexpr std::uint64_t Digits17 = 100000000000000000, Carry16 = Digits17 / 10, Carry7 = 10000000;
-    int exponent = 17 - q;
-    if (first >= Digits17) {
-        first /= 10;
-        ++exponent;
-    }
-    std::uint64_t sixteen = first / 10 + (first % 10 >= 5 ? 1 : 0);
-    if (sixteen == Carry16) {
-        sixteen /= 10;
-        ++exponent;
-    }
-    std::uint64_t seven = sixteen / 1000000000 + (sixteen / 100000000 % 10 >= 5 ? 1 : 0);
-    if (seven == Carry7) {
-        seven /= 10;
-        ++exponent;
-    }
+    auto [seven, exponent] = quickSevenDigits(magnitude);
     while (seven % 10 == 0) seven /= 10;
     return ScreenDigits{std::to_string(seven), exponent};
 }
@@ -479,17 +547,9 @@ std::optional<double> quickScaledProduct(std::uint64_t digits, int power) {
     return static_cast<double>(power < 0 ? number / scale : number * scale);
 }
 
-std::string formatNumber(float value) {
-    if (value == 0) return " 0";
-    const ScreenDigits digits = quickScreenDigits(std::fabs(value));
-    return (value < 0 ? "-" : " ") + composeForm(digits.digits, digits.exponent);
-}
+std::string formatNumber(float value) { return numberText(value, true); }
 
-std::string screenNumber(float value) {
-    std::string text = formatNumber(value);
-    if (text.front() == ' ') text.erase(0, 1);
-    return text;
-}
+std::string screenNumber(float value) { return numberText(value, false); }
 
 NumberScan scanNumber(const std::string& text, std::size_t start) {
     Reader reader{text, start, std::min(text.size(), start + 255)};

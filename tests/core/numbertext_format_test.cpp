@@ -83,6 +83,15 @@ TEST(FormatNumber, WritesTheTableOfValues) {
     }
 }
 
+// The screens' text is the same without the blank that stands for a plus sign.
+TEST(ScreenNumber, DropsOnlyThePlusSignsBlank) {
+    for (const FormatCase& c : formatCases) {
+        SCOPED_TRACE(c.text);
+        const std::string text = c.text;
+        EXPECT_EQ(screenNumber(c.value), text[0] == ' ' ? text.substr(1) : text);
+    }
+}
+
 // Digits and sign checked loosely; the exact digits are the table's business.
 void expectWellFormed(float value, const std::string& text) {
     ASSERT_GE(text.size(), 2u);
