@@ -328,33 +328,34 @@ struct Mantissa {
     bool closed = false;  // a second point, taken before any digit, ended the number
 };
 
+// The characters of a number: `at` the next, `taken` just past the last one
+// the number took. A scan stops at the string's terminating NUL as at any
+// character no number takes (scanNumber cuts a longer text first), so no
+// step checks a limit, and the reading stays in registers.
 struct Reader {
-    const std::string& text;
-    std::size_t pos;
-    std::size_t limit;  // at most 255 characters are read
-    int peek() const { return pos < limit ? static_cast<unsigned char>(text[pos]) : -1; }
+    const char* at;
+    const char* taken;
+    int peek() const { return static_cast<unsigned char>(*at); }
+    void take() { taken = ++at; }
 };
-
-void take(Reader& reader, NumberScan& scan) {
-    ++reader.pos;
-    scan.end = reader.pos;
-}
 
 // The next character of a decimal number; blanks inside it are passed over.
 int nextInNumber(Reader& reader) {
     for (int c = reader.peek();; c = reader.peek()) {
         if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return c;
-        ++reader.pos;
+        ++reader.at;
     }
 }
 
 bool isDigit(int c) { return c >= '0' && c <= '9'; }
 
-void readMantissa(Reader& reader, NumberScan& scan, Mantissa& mantissa) {
-    for (;;) {
-        int c = nextInNumber(reader);
+// Each step below starts from the character `c` the last one stopped on,
+// blanks passed over, and leaves the one it stops on there.
+
+void readMantissa(Reader& reader, Mantissa& mantissa, int& c) {
+    for (;; c = nextInNumber(reader)) {
         if (isDigit(c)) {
-            take(reader, scan);
+            reader.take();
             mantissa.anyDigit = true;
             if (mantissa.kept == 0 && c == '0') {
                 if (mantissa.point) --mantissa.scale;
@@ -366,12 +367,13 @@ void readMantissa(Reader& reader, NumberScan& scan, Mantissa& mantissa) {
                 ++mantissa.scale;  // a digit past the 18th counts as a zero
             }
         } else if (c == '.' && !mantissa.point) {
-            take(reader, scan);
+            reader.take();
             mantissa.point = true;
         } else {
             if (c == '.' && !mantissa.anyDigit) {
-                take(reader, scan);
+                reader.take();
                 mantissa.closed = true;
+                c = nextInNumber(reader);
             }
             return;
         }
@@ -379,17 +381,19 @@ void readMantissa(Reader& reader, NumberScan& scan, Mantissa& mantissa) {
 }
 
 // "E" or "D", a sign and digits; the value is held within -32767 to 32767.
-int readExponent(Reader& reader, NumberScan& scan, bool& written) {
-    int c = nextInNumber(reader);
+int readExponent(Reader& reader, int& c, bool& written) {
     if (c != 'E' && c != 'e' && c != 'D' && c != 'd') return 0;
-    take(reader, scan);
+    reader.take();
     written = true;
     c = nextInNumber(reader);
     bool negative = c == '-';
-    if (c == '+' || c == '-') take(reader, scan);
+    if (c == '+' || c == '-') {
+        reader.take();
+        c = nextInNumber(reader);
+    }
     int value = 0;
-    for (c = nextInNumber(reader); isDigit(c); c = nextInNumber(reader)) {
-        take(reader, scan);
+    for (; isDigit(c); c = nextInNumber(reader)) {
+        reader.take();
         value = std::min(value * 10 + (c - '0'), 32767);
     }
     return negative ? -value : value;
@@ -416,8 +420,8 @@ double scaledProduct(std::uint64_t digits, int power) {
 // The magnitude of a decimal number; one at the double limit is held there.
 double decimalMagnitude(const Mantissa& mantissa, int exponent, bool& tooLarge) {
     if (mantissa.kept == 0) return 0;
-    std::uint64_t padded = mantissa.digits;
-    for (int i = mantissa.kept; i < 18; ++i) padded *= 10;
+    const std::uint64_t padded =
+        mantissa.digits * static_cast<std::uint64_t>(PowersOfTen[static_cast<std::size_t>(18 - mantissa.kept)]);
     int power = std::clamp(mantissa.scale - (18 - mantissa.kept) + exponent, -346, 314);
     double magnitude = scaledProduct(padded, power);
     tooLarge = magnitude >= DBL_MAX;
@@ -426,7 +430,7 @@ double decimalMagnitude(const Mantissa& mantissa, int exponent, bool& tooLarge) 
 
 void takeTypeCharacter(Reader& reader, NumberScan& scan, int c) {
     if (c == '#' || c == '!' || c == '%' || c == '&') {
-        take(reader, scan);
+        reader.take();
         scan.typeCharacter = static_cast<char>(c);
     }
 }
@@ -434,17 +438,20 @@ void takeTypeCharacter(Reader& reader, NumberScan& scan, int c) {
 void scanDecimal(Reader& reader, NumberScan& scan) {
     int c = nextInNumber(reader);
     bool negative = c == '-';
-    if (c == '+' || c == '-') take(reader, scan);
+    if (c == '+' || c == '-') {
+        reader.take();
+        c = nextInNumber(reader);
+    }
     Mantissa mantissa;
-    readMantissa(reader, scan, mantissa);
+    readMantissa(reader, mantissa, c);
     bool exponentWritten = false;
-    int exponent = mantissa.closed ? 0 : readExponent(reader, scan, exponentWritten);
+    int exponent = mantissa.closed ? 0 : readExponent(reader, c, exponentWritten);
     double magnitude = decimalMagnitude(mantissa, exponent, scan.tooLarge);
     scan.value = negative ? -magnitude : magnitude;
     bool whole = mantissa.anyDigit && !mantissa.point && !exponentWritten;
     scan.wholeForm16 = whole && scan.value >= -32768 && scan.value <= 32767;
     scan.wholeForm32 = whole && scan.value >= -2147483648.0 && scan.value <= 2147483647.0;
-    takeTypeCharacter(reader, scan, nextInNumber(reader));
+    takeTypeCharacter(reader, scan, c);
 }
 
 // The value of a digit in the radix, or -1.
@@ -459,17 +466,17 @@ int digitValue(int c, unsigned radix) {
 // "&H" hexadecimal, "&O" (or "&" alone) octal: no blanks, 16 bits unless the
 // value needs 32 or the type character "&" asks for them.
 void scanRadix(Reader& reader, NumberScan& scan) {
-    take(reader, scan);
+    reader.take();
     unsigned radix = 8;
     int c = reader.peek();
     if (c == 'H' || c == 'h') radix = 16;
-    if (radix == 16 || c == 'O' || c == 'o') take(reader, scan);
+    if (radix == 16 || c == 'O' || c == 'o') reader.take();
     c = reader.peek();
     bool negative = c == '-';
-    if (c == '+' || c == '-') take(reader, scan);
+    if (c == '+' || c == '-') reader.take();
     std::uint32_t bits = 0;  // digits past 32 bits wrap
     for (int digit; (digit = digitValue(reader.peek(), radix)) >= 0;) {
-        take(reader, scan);
+        reader.take();
         bits = bits * radix + static_cast<std::uint32_t>(digit);
     }
     if (negative) bits = 0 - bits;
@@ -552,15 +559,21 @@ std::string formatNumber(float value) { return numberText(value, true); }
 std::string screenNumber(float value) { return numberText(value, false); }
 
 NumberScan scanNumber(const std::string& text, std::size_t start) {
-    Reader reader{text, start, std::min(text.size(), start + 255)};
-    for (int c = reader.peek(); c == ' ' || c == '\t' || c == '\n'; c = reader.peek()) ++reader.pos;
+    // At most 255 characters are read: a longer text is read from a copy cut there.
+    if (text.size() > start + 255) return scanNumber(text.substr(0, start + 255), start);
     NumberScan scan;
-    scan.end = reader.pos;
+    scan.end = start;
+    if (start > text.size()) return scan;
+    const char* const first = text.c_str();
+    Reader reader{first + start, nullptr};
+    for (int c = reader.peek(); c == ' ' || c == '\t' || c == '\n'; c = reader.peek()) ++reader.at;
+    reader.taken = reader.at;
     if (reader.peek() == '&') {
         scanRadix(reader, scan);
     } else {
         scanDecimal(reader, scan);
     }
+    scan.end = static_cast<std::size_t>(reader.taken - first);
     return scan;
 }
 

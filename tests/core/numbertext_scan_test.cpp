@@ -130,6 +130,21 @@ TEST(ScanNumber, ReadsTheHexadecimalAndOctalForms) {
     }
 }
 
+// A NUL inside the text ends the number as the text's end does, in either form.
+TEST(ScanNumber, StopsAtANul) {
+    using namespace std::string_literals;
+    const ScanCase cases[] = {
+        {"12\0003"s, 12, 2, 0, true, true},
+        {"1.5\0e3"s, 1.5, 3},
+        {"\0007"s, 0, 0},
+        {"&H1\0F"s, 1, 3, 0, true, true},
+    };
+    for (const ScanCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.text));
+        expectScan(c, scanNumber(c.text, 0));
+    }
+}
+
 TEST(ScanNumber, AMinusSignMakesZeroNegative) {
     for (const char* text : {"-0", "-", "-.", "-0e5", "-1e-400"}) {
         SCOPED_TRACE(text);
