@@ -140,16 +140,14 @@ std::optional<double> periodDays(const Options& options, Law law) {
     return daysFromTo(from, to);
 }
 
-Decay calculateDay(const Decay& inputs, double days) {
+// The calculation of `day`'s inputs for a number of days, into it.
+void calculateDay(Decay& day, double days) {
     std::string problem;
-    Decay day = inputs;
-    day.decayDays = inputs.law == Law::Screens ? static_cast<float>(days) : days;
-    const std::optional<Decay> result = calculate(day, problem);
+    day.decayDays = day.law == Law::Screens ? static_cast<float>(days) : days;
     // An overflow is the day's: in a table, the row's.
-    if (!result)
+    if (!calculate(day, problem))
         throw CalcFailure(problem == NoResult ? problem + " at day " + screenNumber(static_cast<float>(days))
                                               : problem);
-    return *result;
 }
 
 // The result, written out, then the plot: a plot that cannot be written
@@ -176,7 +174,9 @@ int runOne(const Options& options, std::ostream& out) {
         .dated = !options.from.empty() && !options.every.empty()};
     // Without a period, the day of the release is the period.
     const std::optional<double> givenPeriod = periodDays(options, law);
-    const double period = givenPeriod ? *givenPeriod : calculateDay(inputs, 0).releaseDays;
+    Decay result = inputs;
+    if (!givenPeriod) calculateDay(result, 0);
+    const double period = givenPeriod ? *givenPeriod : result.releaseDays;
     double step = 0;
     if (!options.every.empty()) {
         step = readOption("--every", readLawNumber(options.every, law));
@@ -187,13 +187,17 @@ int runOne(const Options& options, std::ostream& out) {
     const OutputFormat format = outputFormat(options.format);
     // The period's row first: a table's rows are written as they are
     // calculated, and one that grows past the range is the period's.
-    const Decay result = calculateDay(inputs, period);
+    calculateDay(result, period);
     if (step == 0) {
         writeResult(out, format, result);
     } else {
         TableWriter table{out, format};
         beginTable(table, result);
-        forEachTableDay(period, step, law, [&](double day) { writeTableRow(table, calculateDay(inputs, day)); });
+        Decay row = inputs;
+        forEachTableDay(period, step, law, [&](double day) {
+            calculateDay(row, day);
+            writeTableRow(table, row);
+        });
         endTable(table, result);
     }
     if (!out.flush()) return 1;

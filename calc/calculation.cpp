@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "calc/csv.h"
 #include "calc/nuclides.h"
 #include "calc/units.h"
 #include "core/decaylaw.h"
@@ -36,12 +37,11 @@ std::optional<Law> readLaw(const std::string& text) {
 
 Reading readLawNumber(const std::string& text, Law law) {
     if (law == Law::Screens) return readNumberText(text);
-    const std::size_t first = text.find_first_not_of(" \t");
-    const std::size_t last = text.find_last_not_of(" \t");
+    const std::string_view number = trimmed(text);
     double value = 0;
-    if (first != std::string::npos) {
-        const char* const end = text.data() + last + 1;
-        const auto [at, error] = std::from_chars(text.data() + first, end, value);
+    if (!number.empty()) {
+        const char* const end = number.data() + number.size();
+        const auto [at, error] = std::from_chars(number.data(), end, value);
         if (error == std::errc::result_out_of_range) return {0, echoed(text) + " cannot be read: Overflow"};
         if (error == std::errc() && at == end) return {value, {}};
     }
@@ -55,7 +55,7 @@ Reading readLawActivity(const std::string& text, Law law) {
     return reading;
 }
 
-IsotopeReading readIsotopeText(const NuclideTable& table, const std::string& text) {
+IsotopeReading readIsotopeText(const NuclideTable& table, std::string_view text) {
     // A letter alone is a key of the screens' table; a name is always the nuclide's.
     // The key's single value as its decimal, so that the exact law takes 14.3 for 14.3.
     if (text.size() == 1)
@@ -66,9 +66,9 @@ IsotopeReading readIsotopeText(const NuclideTable& table, const std::string& tex
             echoed(text) + " is no isotope: H, P, S, C, I or a nuclide of the table (nuclivo calc --list-nuclides)"};
 }
 
-Reading readHalfLifeText(const std::string& text, Law law) {
+Reading readHalfLifeText(std::string_view text, Law law) {
     const TypedHalfLife typed = readHalfLife(text);
-    if (law == Law::Screens && (typed.bare || !typed.problem.empty())) return readNumberText(text);
+    if (law == Law::Screens && (typed.bare || !typed.problem.empty())) return readNumberText(std::string(text));
     return {typed.days, typed.problem};
 }
 
@@ -127,39 +127,39 @@ DecayRecord screensRecord(const Decay& decay) {
             .remainingActivity = static_cast<float>(decay.remaining)};
 }
 
-std::optional<Decay> calculate(const Decay& inputs, std::string& problem) {
+bool calculate(Decay& decay, std::string& problem) {
     // Either makes a step of the screens' law leave the single range; the reason is the input's.
-    if (inputs.halfLifeDays == 0) {
+    if (decay.halfLifeDays == 0) {
         problem = "no result: the half-life is 0";
-        return std::nullopt;
+        return false;
     }
-    if (inputs.law == Law::Screens && static_cast<float>(inputs.activity) == 0) {
+    if (decay.law == Law::Screens && static_cast<float>(decay.activity) == 0) {
         problem = "no result: the activity is 0";
-        return std::nullopt;
+        return false;
     }
-    Decay result = inputs;
-    if (inputs.law == Law::Screens) {
-        const std::optional<DecayRecord> screens = decayResult(screensRecord(inputs));
-        if (screens) result.remaining = screens->remainingActivity;
-        if (!screens) problem = NoResult;
+    if (decay.law == Law::Screens) {
+        float remaining = 0;
+        if (!applyDecayLaw(static_cast<float>(decay.halfLifeDays), static_cast<float>(decay.decayDays),
+                           static_cast<float>(decay.activity), remaining))
+            problem = NoResult;
+        decay.remaining = remaining;
     } else {
-        result.remaining = inputs.activity * std::exp2(-inputs.decayDays / inputs.halfLifeDays);
-        if (!std::isfinite(result.remaining))
+        decay.remaining = decay.activity * std::exp2(-decay.decayDays / decay.halfLifeDays);
+        if (!std::isfinite(decay.remaining))
             problem = "no result: the decay law leaves the double-precision range (overflow)";
     }
-    if (!problem.empty()) return std::nullopt;
-    if (!inputs.toUnit.empty()) {
-        const std::optional<double> from = becquerelsPer(inputs.unit), to = becquerelsPer(inputs.toUnit);
+    if (!problem.empty()) return false;
+    if (!decay.toUnit.empty()) {
+        const std::optional<double> from = becquerelsPer(decay.unit), to = becquerelsPer(decay.toUnit);
         if (!from || !to) {
-            problem = "--to-unit: " + echoed(from ? inputs.toUnit : inputs.unit) + " is no activity unit calc knows";
-            return std::nullopt;
+            problem = "--to-unit: " + echoed(from ? decay.toUnit : decay.unit) + " is no activity unit calc knows";
+            return false;
         }
-        result.converted = result.remaining * (*from / *to);
+        decay.converted = decay.remaining * (*from / *to);
     }
-    if (result.dated) result.date = gregorianDateAfter(result.start, std::floor(result.decayDays));
-    if (result.release) problem = release(result);
-    if (!problem.empty()) return std::nullopt;
-    return result;
+    if (decay.dated) decay.date = gregorianDateAfter(decay.start, std::floor(decay.decayDays));
+    if (decay.release) problem = release(decay);
+    return problem.empty();
 }
 
 bool tableFits(double periodDays, double stepDays) {

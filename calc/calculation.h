@@ -53,8 +53,8 @@ class NuclideTable;
 // A typed half-life under a law: with a unit as readHalfLife reads it, and
 // otherwise a number as readLawNumber reads it (the number prompt's forms,
 // &H10 or 2.5D-3, under the screens' law).
-Reading readHalfLifeText(const std::string& text, Law law);
-IsotopeReading readIsotopeText(const NuclideTable& table, const std::string& text);
+Reading readHalfLifeText(std::string_view text, Law law);
+IsotopeReading readIsotopeText(const NuclideTable& table, std::string_view text);
 
 // One calculation under either law; under the screens' law every number is
 // a single value.
@@ -84,13 +84,15 @@ struct Decay {
 };
 // The screens' record of a calculation, its numbers rounded to single.
 DecayRecord screensRecord(const Decay& decay);
-// The calculation of `inputs` (law, half-life, days, activity, unit and
-// toUnit), with its release when it has a rule, or none with the problem:
-// a half-life of 0, a unit that cannot be converted, a result beyond the
-// law's range, and under the screens' law an activity of 0. The release
-// days are T log2(A0 / level) or N T, in double precision under either law;
-// the release date is the first whole day at or after them.
-std::optional<Decay> calculate(const Decay& inputs, std::string& problem);
+// The calculation of the inputs in `decay` (law, half-life, days, activity,
+// unit and toUnit), its results written into it, with its release when it
+// has a rule; false with the problem: a half-life of 0, a unit that cannot
+// be converted, a result beyond the law's range, and under the screens' law
+// an activity of 0. The release days are T log2(A0 / level) or N T, in
+// double precision under either law; the release date is the first whole
+// day at or after them. The results are never read as inputs, so a record
+// may be calculated again for another day.
+bool calculate(Decay& decay, std::string& problem);
 
 // The longest unit: the longest line the prompt takes.
 constexpr std::size_t MaxUnitLength = 255;

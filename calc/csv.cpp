@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -143,6 +144,54 @@ void parseFields(std::string_view bytes, CsvRecord& record) {
     record.fields.resize(count);
 }
 
+// A quoted field of one line from `at`, its quotes undoubled into `field`:
+// just past its closing quote, or null when it does not close before `end`.
+const char* readQuotedField(const char* at, const char* end, std::string& field) {
+    field.clear();
+    for (++at;;) {
+        const char* const quote = static_cast<const char*>(std::memchr(at, '"', static_cast<std::size_t>(end - at)));
+        if (!quote) return nullptr;
+        field.append(at, quote);
+        if (quote + 1 == end || quote[1] != '"') return quote + 1;
+        field += '"';
+        at = quote + 2;
+    }
+}
+
+// Most records are one whole line in the buffer, well formed, their quoted
+// fields closed on it: such a record is read here field by field, as the
+// byte-by-byte reading above would read it. False, with nothing read, for
+// any other record.
+bool readWholeLine(CsvReader& reader, CsvRecord& record) {
+    const char* const start = reader.buffer.data() + reader.position;
+    const std::size_t available = std::min(reader.buffer.size() - reader.position, MaxRecordBytes);
+    const char* const lineEnd = static_cast<const char*>(std::memchr(start, reader.lineEnd, available));
+    if (!lineEnd) return false;
+    const auto length = static_cast<std::size_t>(lineEnd - start);
+    const char* const end = start + length - carriageReturnBefore(reader, length);
+    std::size_t count = 0;
+    for (const char* at = start;; ++count) {
+        if (count == record.fields.size()) record.fields.emplace_back();
+        std::string& field = record.fields[count];
+        if (at < end && *at == '"') {
+            at = readQuotedField(at, end, field);
+            if (!at || (at < end && *at != ',')) return false;
+        } else {
+            const char* const comma = static_cast<const char*>(std::memchr(at, ',', static_cast<std::size_t>(end - at)));
+            const char* const fieldEnd = comma ? comma : end;
+            field.assign(at, fieldEnd);
+            at = fieldEnd;
+        }
+        if (at == end) break;
+        ++at;  // the comma
+    }
+    record.fields.resize(count + 1);
+    record.problem.clear();
+    reader.position += length + 1;
+    ++reader.nextLine;
+    return true;
+}
+
 void passOverLine(CsvReader& reader) {
     for (;;) {
         const std::size_t end = reader.buffer.find(reader.lineEnd, reader.position);
@@ -174,6 +223,7 @@ bool readCsvRecord(CsvReader& reader, CsvRecord& record) {
     if (!reader.lineEnd) startInput(reader);
     record.line = reader.nextLine;
     if (reader.position == reader.buffer.size() && !fill(reader)) return false;
+    if (readWholeLine(reader, record)) return true;
     Extent extent;
     if (!findRecord(reader, extent)) return false;
     parseFields(std::string_view(reader.buffer).substr(reader.position, extent.content), record);
@@ -185,7 +235,7 @@ bool readCsvRecord(CsvReader& reader, CsvRecord& record) {
 }
 
 void appendCsvField(std::string& out, std::string_view field) {
-    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+    if (std::ranges::none_of(field, [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; })) {
         out += field;
         return;
     }

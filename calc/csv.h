@@ -56,6 +56,14 @@ struct CsvRecord {
 // goes and its problem named.
 bool readCsvRecord(CsvReader& reader, CsvRecord& record);
 
+// A field without the blanks (spaces and tabs) around it.
+inline std::string_view trimmed(std::string_view field) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!field.empty() && blank(field.front())) field.remove_prefix(1);
+    while (!field.empty() && blank(field.back())) field.remove_suffix(1);
+    return field;
+}
+
 // Appends `field`, quoted when it must be.
 void appendCsvField(std::string& out, std::string_view field);
 // Appends the fields as one record ended by CR LF.

@@ -3,15 +3,10 @@
 #include <cstdio>
 #include <string>
 
+#include "calc/csv.h"
 #include "system/clock.h"
 
 namespace {
-
-std::string_view trimBlanks(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 // The digits of `text` from `at`, `count` of them, as a number; -1 when one is not a digit.
 int digitsAt(std::string_view text, std::size_t at, std::size_t count) {
@@ -40,12 +35,14 @@ std::optional<std::chrono::sys_days> readIsoDate(std::string_view text) {
 }  // namespace
 
 std::optional<CalcDate> readDate(std::string_view text) {
-    const std::string_view date = trimBlanks(text);
+    const std::string_view date = trimmed(text);
     if (const auto iso = readIsoDate(date)) return CalcDate{DateForm::Iso, {}, *iso};
     // Six digits, where the calendar prompt would take any six characters.
+    // Each pair of digits is the whole number the prompt's reading of it
+    // gives (dates_test holds the two together), read here without it.
     if (date.size() != 6 || digitsAt(date, 0, 6) < 0) return std::nullopt;
-    if (const auto typed = readTypedDate(std::string(date))) return CalcDate{DateForm::Typed, *typed, {}};
-    return std::nullopt;
+    const auto pair = [date](std::size_t at) { return static_cast<float>(digitsAt(date, at, 2)); };
+    return CalcDate{DateForm::Typed, {pair(0), pair(2), pair(4)}, {}};
 }
 
 std::string dateText(const CalcDate& date) {

@@ -23,12 +23,6 @@ struct Columns {
     std::string headerUnit{};  // of "Activity (mCi)", for rows without a unit
 };
 
-std::string_view trimmed(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 std::string lowered(std::string_view text) {
     std::string lower(text);
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -90,35 +84,65 @@ const std::string& field(const CsvRecord& record, std::size_t index) {
     return index < record.fields.size() ? record.fields[index] : empty;
 }
 
-struct Today {
-    CalcDate typed = today(DateForm::Typed);
-    CalcDate iso = today(DateForm::Iso);
+// A date rows are decayed to, and its text in the decayed_to column.
+struct Target {
+    CalcDate date;
+    std::string text = dateText(date);
 };
+// The date to decay to for each form of reference date: the run's, or today.
+struct Targets {
+    Target typed, iso;
+};
+Targets decayTargets(const InventoryRun& run) {
+    if (run.on) return {{*run.on}, {*run.on}};
+    return {{today(DateForm::Typed)}, {today(DateForm::Iso)}};
+}
+
+// The readings of the isotope column's texts, kept as they are met: an
+// inventory names few nuclides on many rows. At most MaxKept are kept, so
+// that a file of ever new names takes no more memory.
+struct IsotopeReadings {
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    static constexpr std::size_t MaxKept = 256;
+    const NuclideTable& table;
+    std::unordered_map<std::string, IsotopeReading, Hash, std::equal_to<>> kept{};
+};
+
+const IsotopeReading& readIsotope(IsotopeReadings& readings, std::string_view isotope, IsotopeReading& fresh) {
+    if (const auto known = readings.kept.find(isotope); known != readings.kept.end()) return known->second;
+    fresh = readIsotopeText(readings.table, isotope);
+    if (!fresh.problem.empty()) fresh.problem.insert(0, "isotope: ");
+    if (readings.kept.size() == IsotopeReadings::MaxKept) return fresh;
+    return readings.kept.emplace(std::string(isotope), std::move(fresh)).first->second;
+}
 
 // The half-life of a row and its law: the half-life column's when it is
 // given, else the nuclide's.
-IsotopeReading rowHalfLife(const CsvRecord& record, const Columns& columns, const InventoryRun& run) {
-    static const NuclideTable builtIn;
-    const std::string isotope(trimmed(field(record, columns.isotope)));
-    const std::string halfLife(trimmed(field(record, columns.halfLife)));
+IsotopeReading rowHalfLife(const CsvRecord& record, const Columns& columns, const InventoryRun& run,
+                           IsotopeReadings& isotopes) {
+    const std::string_view isotope = trimmed(field(record, columns.isotope));
+    const std::string_view halfLife = trimmed(field(record, columns.halfLife));
     if (isotope.empty() && halfLife.empty()) return {0, Law::Exact, "isotope or half_life_days is missing"};
     if (halfLife.empty()) {
-        IsotopeReading reading = readIsotopeText(run.table ? *run.table : builtIn, isotope);
-        if (!reading.problem.empty()) reading.problem.insert(0, "isotope: ");
-        return reading;
+        IsotopeReading fresh;
+        return readIsotope(isotopes, isotope, fresh);
     }
     const Reading reading = readHalfLifeText(halfLife, run.law.value_or(Law::Exact));
     if (!reading.problem.empty()) return {0, Law::Exact, "half_life_days: " + reading.problem};
     return {reading.value, Law::Exact, {}};
 }
 
-// The row's calculation into `result`; "" or what is wrong with the row.
+// The row's calculation into `result` (whose unit, conversion and release
+// are the run's) and the date it is decayed to; "" or what is wrong with the row.
 std::string calculateRow(const CsvRecord& record, const Columns& columns, std::size_t width, const InventoryRun& run,
-                         const Today& now, Decay& result, CalcDate& on) {
+                         const Targets& targets, IsotopeReadings& isotopes, Decay& result, const Target*& on) {
     if (!record.problem.empty()) return record.problem;
     if (record.fields.size() != width)
         return std::to_string(record.fields.size()) + " fields where the header has " + std::to_string(width);
-    const IsotopeReading halfLife = rowHalfLife(record, columns, run);
+    const IsotopeReading halfLife = rowHalfLife(record, columns, run, isotopes);
     if (!halfLife.problem.empty()) return halfLife.problem;
     const Law law = run.law.value_or(halfLife.law);
     const std::string& activityText = field(record, columns.activity);
@@ -128,29 +152,26 @@ std::string calculateRow(const CsvRecord& record, const Columns& columns, std::s
     const std::string& unitField = field(record, columns.unit);
     const std::string& unit = trimmed(unitField).empty() ? columns.headerUnit : unitField;
     if (unit.size() > MaxUnitLength) return "unit: longer than " + std::to_string(MaxUnitLength) + " characters";
-    const std::string_view dateText = trimmed(field(record, columns.referenceDate));
-    if (dateText.empty()) return "reference_date is missing";
-    const std::optional<CalcDate> reference = readDate(dateText);
-    if (!reference) return "reference_date: " + echoed(dateText) + " is no date (" + DateForms + ")";
-    on = run.on ? *run.on : reference->form == DateForm::Typed ? now.typed : now.iso;
-    if (on.form != reference->form)
-        return "reference_date: " + echoed(dateText) +
+    const std::string_view referenceText = trimmed(field(record, columns.referenceDate));
+    if (referenceText.empty()) return "reference_date is missing";
+    const std::optional<CalcDate> reference = readDate(referenceText);
+    if (!reference) return "reference_date: " + echoed(referenceText) + " is no date (" + DateForms + ")";
+    on = reference->form == DateForm::Typed ? &targets.typed : &targets.iso;
+    if (on->date.form != reference->form)
+        return "reference_date: " + echoed(referenceText) +
                (reference->form == DateForm::Typed ? " is MMDDYY (the screens' calendar) and the date to decay to "
                                                      "Gregorian: the one is not counted against the other"
                                                    : " is Gregorian and the date to decay to MMDDYY (the screens' "
                                                      "calendar): the one is not counted against the other");
     const auto single = [law](double value) { return law == Law::Screens ? static_cast<float>(value) : value; };
+    result.law = law;
+    result.halfLifeDays = single(halfLife.halfLifeDays);
+    result.decayDays = daysFromTo(*reference, on->date);
+    result.activity = single(activity.value);
+    result.unit = unit;
+    result.start = reference;
     std::string problem;
-    const std::optional<Decay> calculated = calculate({.law = law,
-                                                       .halfLifeDays = single(halfLife.halfLifeDays),
-                                                       .decayDays = daysFromTo(*reference, on),
-                                                       .activity = single(activity.value),
-                                                       .unit = unit,
-                                                       .toUnit = run.toUnit,
-                                                       .release = run.release,
-                                                       .start = reference},
-                                                      problem);
-    if (calculated) result = *calculated;
+    calculate(result, problem);
     return problem;
 }
 
@@ -265,7 +286,7 @@ std::string jsonField(const RowWriter& writer, std::size_t index, const Decay* r
 
 // A row's object, written member by member: a JSON library's object would
 // look up each key among those before it.
-void writeJsonRow(RowWriter& writer, const Decay* result, const std::string& decayedTo, const std::string& problem) {
+void writeJsonRow(RowWriter& writer, const Decay* result, std::string_view decayedTo, const std::string& problem) {
     std::string& line = writer.line;
     line = '{';
     for (std::size_t index = 0; index < writer.fields.size(); ++index)
@@ -284,26 +305,32 @@ void writeJsonRow(RowWriter& writer, const Decay* result, const std::string& dec
 
 // The input fields, as many as the header has columns, then the results or
 // the problem.
-void writeRow(RowWriter& writer, const CsvRecord& record, const Decay* result, const std::string& decayedTo,
+void writeRow(RowWriter& writer, const CsvRecord& record, const Decay* result, std::string_view decayedTo,
               const std::string& problem) {
     const std::size_t width = writer.names.size();
-    writer.fields.resize(width);
-    for (std::size_t index = 0; index < width; ++index) writer.fields[index] = field(record, index);
     if (writer.run.format == OutputFormat::Json) {
+        writer.fields.resize(width);
+        for (std::size_t index = 0; index < width; ++index) writer.fields[index] = field(record, index);
         writeJsonRow(writer, result, decayedTo, problem);
         return;
     }
-    if (result) {
-        writer.fields.push_back(decayedTo);
-        const std::vector<std::string> results = resultFields(*result);
-        writer.fields.insert(writer.fields.end(), results.begin(), results.end());
-    } else {
-        writer.fields.insert(writer.fields.end(), writer.own.size() - 1, std::string());
+    std::string& line = writer.line;
+    line.clear();
+    for (std::size_t index = 0; index < width; ++index) {
+        if (index > 0) line += ',';
+        appendCsvField(line, field(record, index));
     }
-    writer.fields.push_back(problem);
-    writer.line.clear();
-    appendCsvRecord(writer.line, writer.fields);
-    writer.out << writer.line;
+    line += ',';
+    if (result) {
+        appendCsvField(line, decayedTo);
+        appendResultFields(line, *result);
+    } else {
+        line.append(writer.own.size() - 2, ',');  // the empty fields up to the error's
+    }
+    line += ',';
+    appendCsvField(line, problem);
+    line += "\r\n";
+    writer.out.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
 bool isBlankLine(const CsvRecord& record) {
@@ -331,7 +358,9 @@ int decayInventory(CsvSource in, const InventoryRun& run, std::ostream& out, std
         errors << where << " line " << header.line << ": " << problem << '\n';
         return 1;
     }
-    const Today now;
+    const Targets targets = decayTargets(run);
+    static const NuclideTable builtIn;
+    IsotopeReadings isotopes{run.table ? *run.table : builtIn};
     const std::vector<std::string> own = ownColumns(run);
     std::ostringstream noRows;
     noRows.setstate(std::ios::badbit);  // takes nothing, and is no failed output
@@ -340,13 +369,13 @@ int decayInventory(CsvSource in, const InventoryRun& run, std::ostream& out, std
     std::vector<Total> totals;
     int status = 0;
     CsvRecord record;
-    Decay result;
-    CalcDate on;
+    Decay result{.toUnit = run.toUnit, .release = run.release};
+    const Target* on = nullptr;
     // Rows stop at the first failed write: the caller names it.
     while (out && readCsvRecord(reader, record)) {
         if (isBlankLine(record)) continue;
-        problem = calculateRow(record, columns, header.fields.size(), run, now, result, on);
-        writeRow(writer, record, problem.empty() ? &result : nullptr, problem.empty() ? dateText(on) : "", problem);
+        problem = calculateRow(record, columns, header.fields.size(), run, targets, isotopes, result, on);
+        writeRow(writer, record, problem.empty() ? &result : nullptr, problem.empty() ? on->text : "", problem);
         if (run.summary && problem.empty()) addToSummary(totals, nuclideOf(record, columns), result);
         if (!problem.empty()) {
             errors << where << " line " << record.line << ": " << problem << '\n';

@@ -77,12 +77,6 @@ std::string symbolOf(std::string_view letters) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::string_view trimmed(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 std::optional<double> readDecimal(std::string_view text) {
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -140,11 +134,11 @@ TypedHalfLife readHalfLife(std::string_view text) {
     while (unitAt > 0 && std::isalpha(static_cast<unsigned char>(typed[unitAt - 1]))) --unitAt;
     const std::string_view unit = typed.substr(unitAt);
     const std::optional<double> value = readDecimal(trimmed(typed.substr(0, unitAt)));
-    const std::string quoted = "'" + std::string(text) + "'";
-    if (!value) return {0, false, quoted + " is not a number"};
+    const auto quoted = [text] { return "'" + std::string(text) + "'"; };
+    if (!value) return {0, false, quoted() + " is not a number"};
     if (unit.empty()) return {*value, true, {}};
     const std::optional<double> days = halfLifeDays(*value, unit);
-    if (!days) return {0, false, quoted + ": the unit is none of s, min, h, d, y"};
+    if (!days) return {0, false, quoted() + ": the unit is none of s, min, h, d, y"};
     return {*days, false, {}};
 }
 

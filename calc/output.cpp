@@ -22,17 +22,49 @@ std::string lineText(const std::vector<PrintEntry>& entries) {
     return text;
 }
 
-// The shortest decimal that reads back to the value. From 2^24 (single) or
-// 2^53 (double) on, where integers are no longer all held, in scientific
-// form: 350487904256 is only as close as 3.504879e+11.
+// The shortest decimal that reads back to the value, into `text`; its end.
+// From 2^24 (single) or 2^53 (double) on, where integers are no longer all
+// held, in scientific form: 350487904256 is only as close as 3.504879e+11.
 template <typename Number>
-std::string shortestText(Number value) {
+char* writeShortest(char (&text)[32], Number value) {
     constexpr Number Exact = std::is_same_v<Number, float> ? 16777216.0f : 9007199254740992.0;
-    char text[32];
     const auto written = std::abs(value) >= Exact
                              ? std::to_chars(text, text + sizeof text, value, std::chars_format::scientific)
                              : std::to_chars(text, text + sizeof text, value);
-    return std::string(text, written.ptr);
+    return written.ptr;
+}
+
+// A result's column, the text of its value, and whether that is a text
+// rather than a number.
+struct ResultField {
+    std::string_view column, text;
+    bool isText = false;
+};
+
+// Calls `field` with each of a result's fields in the order of its columns
+// (resultColumns): the one list that CSV records and JSON objects follow.
+template <typename Field>
+void forEachResultField(const Decay& result, Field&& field) {
+    char number[32];
+    const auto lawField = [&](std::string_view column, double value, Law law) {
+        const char* const end =
+            law == Law::Screens ? writeShortest(number, static_cast<float>(value)) : writeShortest(number, value);
+        field(ResultField{column, std::string_view(number, static_cast<std::size_t>(end - number))});
+    };
+    lawField(ResultColumns[0], result.decayDays, result.law);
+    lawField(ResultColumns[1], result.remaining, result.law);
+    field(ResultField{ResultColumns[2],
+                      result.law == Law::Screens ? screenNumber(static_cast<float>(result.remaining)) : "", true});
+    field(ResultField{ResultColumns[3], lawName(result.law), true});
+    if (!result.toUnit.empty()) {
+        lawField(ConversionColumns[0], result.converted, result.law);
+        field(ResultField{ConversionColumns[1], result.toUnit, true});
+    }
+    if (result.release) {
+        lawField(ReleaseColumns[0], result.releaseDays, Law::Exact);
+        field(ResultField{ReleaseColumns[1], result.releaseDate, true});
+    }
+    if (result.dated) field(ResultField{"date", result.date, true});
 }
 
 // A number of a text line: the screens' number text, or the exact law's
@@ -97,12 +129,14 @@ std::vector<std::string> csvHeader(const Decay& result) {
 }
 
 std::string csvRecord(const Decay& result) {
-    std::vector<std::string> fields{lawNumber(result.halfLifeDays, result.law), lawNumber(result.activity, result.law),
-                                    result.unit};
-    const std::vector<std::string> results = resultFields(result);
-    fields.insert(fields.end(), results.begin(), results.end());
     std::string record;
-    appendCsvRecord(record, fields);
+    appendLawNumber(record, result.halfLifeDays, result.law);
+    record += ',';
+    appendLawNumber(record, result.activity, result.law);
+    record += ',';
+    appendCsvField(record, result.unit);
+    appendResultFields(record, result);
+    record += "\r\n";
     return record;
 }
 
@@ -125,10 +159,20 @@ void writeCsvHeader(std::ostream& out, const Decay& result) {
 
 std::string jsonText(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-std::string exactNumber(float value) { return shortestText(value); }
+std::string exactNumber(float value) {
+    char text[32];
+    return {text, writeShortest(text, value)};
+}
+
+void appendLawNumber(std::string& out, double value, Law law) {
+    char text[32];
+    out.append(text, law == Law::Screens ? writeShortest(text, static_cast<float>(value)) : writeShortest(text, value));
+}
 
 std::string lawNumber(double value, Law law) {
-    return law == Law::Screens ? shortestText(static_cast<float>(value)) : shortestText(value);
+    std::string text;
+    appendLawNumber(text, value, law);
+    return text;
 }
 
 std::vector<std::string> resultColumns(bool converted, bool released, bool dated) {
@@ -139,15 +183,11 @@ std::vector<std::string> resultColumns(bool converted, bool released, bool dated
     return columns;
 }
 
-std::vector<std::string> resultFields(const Decay& result) {
-    std::vector<std::string> fields{
-        lawNumber(result.decayDays, result.law), lawNumber(result.remaining, result.law),
-        result.law == Law::Screens ? screenNumber(static_cast<float>(result.remaining)) : std::string(),
-        lawName(result.law)};
-    if (!result.toUnit.empty()) fields.insert(fields.end(), {lawNumber(result.converted, result.law), result.toUnit});
-    if (result.release) fields.insert(fields.end(), {lawNumber(result.releaseDays, Law::Exact), result.releaseDate});
-    if (result.dated) fields.push_back(result.date);
-    return fields;
+void appendResultFields(std::string& record, const Decay& result) {
+    forEachResultField(result, [&record](const ResultField& field) {
+        record += ',';
+        appendCsvField(record, field.text);
+    });
 }
 
 void appendJsonMember(std::string& object, std::string_view key, std::string_view value) {
@@ -158,19 +198,12 @@ void appendJsonMember(std::string& object, std::string_view key, std::string_vie
 }
 
 void appendResultMembers(std::string& object, const Decay& result) {
-    const std::vector<std::string> columns =
-        resultColumns(!result.toUnit.empty(), result.release.has_value(), result.dated);
-    const std::vector<std::string> fields = resultFields(result);
-    // The texts among the columns: the rest are numbers.
-    const std::array<std::string_view, 5> texts{ResultColumns[2], ResultColumns[3], ConversionColumns[1],
-                                                ReleaseColumns[1], "date"};
-    for (std::size_t index = 0; index < columns.size(); ++index) {
-        const bool text = std::ranges::find(texts, columns[index]) != texts.end();
-        appendJsonMember(object, columns[index],
-                         !text                   ? fields[index]
-                         : fields[index].empty() ? std::string("null")
-                                                 : jsonText(fields[index]));
-    }
+    forEachResultField(result, [&object](const ResultField& field) {
+        appendJsonMember(object, field.column,
+                         !field.isText       ? std::string(field.text)
+                         : field.text.empty() ? std::string("null")
+                                              : jsonText(field.text));
+    });
 }
 
 void writeResult(std::ostream& out, OutputFormat format, const Decay& result) {

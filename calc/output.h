@@ -31,9 +31,12 @@ constexpr std::array<const char*, 2> ConversionColumns{"converted", "converted_u
 constexpr std::array<const char*, 2> ReleaseColumns{"release_days", "release_date"};
 // With a start date, "date" (the row's) ends them.
 std::vector<std::string> resultColumns(bool converted, bool released, bool dated);
-// The fields of a result's columns: remaining_text is the screens' number
-// text, "" under the exact law; release_date "" without one.
-std::vector<std::string> resultFields(const Decay& result);
+// Appends the fields of a result's columns to a CSV record, a comma before
+// each: remaining_text is the screens' number text, "" under the exact
+// law; release_date "" without one.
+void appendResultFields(std::string& record, const Decay& result);
+// Appends the shortest decimal of a value under a law.
+void appendLawNumber(std::string& out, double value, Law law);
 
 // A JSON array written an element at a time, each on a line of its own.
 struct JsonArrayWriter {
@@ -47,7 +50,7 @@ std::string jsonText(const Json& json);
 void writeJsonElement(JsonArrayWriter& writer, std::string_view element);
 // Appends `"key":value` to an object's text, a comma before all but the first.
 void appendJsonMember(std::string& object, std::string_view key, std::string_view value);
-// The JSON members of the result columns, as resultFields: numbers as
+// The JSON members of the result columns, as appendResultFields: numbers as
 // numbers, a text that is "" (remaining_text under the exact law, a
 // missing release date) null.
 void appendResultMembers(std::string& object, const Decay& result);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "tests/support/casename.h"
@@ -25,6 +26,12 @@ struct ReadCase {
 };
 
 void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
+
+struct Read {
+    std::vector<Fields> records;
+    std::vector<int> lines;
+    std::vector<std::string> problems;
+};
 
 class CsvReading : public ::testing::TestWithParam<ReadCase> {};
 
@@ -77,12 +84,6 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"LoneCarriageReturnBesideLineFeeds", "a\rb\nc\r\n", {{"a\rb"}, {"c"}}, {1, 2}}),
     caseName);
 
-struct Read {
-    std::vector<Fields> records;
-    std::vector<int> lines;
-    std::vector<std::string> problems;
-};
-
 Read readAll(CsvReader& reader) {
     Read read;
     CsvRecord record;
@@ -97,6 +98,27 @@ Read readAll(CsvReader& reader) {
 Read readAll(const std::string& text) {
     CsvReader reader{textSource(text)};
     return readAll(reader);
+}
+
+// The text's first line, which tells its line ends, then a byte a read.
+Read readOneByteAtATime(const std::string& text) {
+    const std::size_t firstLine = text.find(text.find('\n') != std::string::npos ? '\n' : '\r');
+    std::size_t first = firstLine == std::string::npos ? text.size() : firstLine + 1;
+    CsvSource whole = textSource(text);
+    CsvReader reader{[whole, first](char* buffer, std::size_t) mutable {
+        return whole(buffer, std::exchange(first, 1));
+    }};
+    return readAll(reader);
+}
+
+// A source that gives a byte a read never holds a whole line ahead, so the
+// records after the first are read byte by byte; read whole, most go by the
+// line.
+TEST_P(CsvReading, GivesTheSameRecordsReadOneByteAtATime) {
+    const Read whole = readAll(GetParam().text), bytes = readOneByteAtATime(GetParam().text);
+    EXPECT_EQ(whole.records, bytes.records);
+    EXPECT_EQ(whole.lines, bytes.lines);
+    EXPECT_EQ(whole.problems, bytes.problems);
 }
 
 // Rows "rN,N" from line `first` on, to more than a record's limit.

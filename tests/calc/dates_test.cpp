@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "core/calendar.h"
 #include "decay/calendar.h"
 #include "system/clock.h"
 #include "tests/support/casename.h"
@@ -120,6 +121,22 @@ INSTANTIATE_TEST_SUITE_P(
                       TypedPair{"NoCenturyBetween", "123199", "010100"}, TypedPair{"MonthThirteen", "130190", "010191"},
                       TypedPair{"DayFortyFive", "014590", "020190"}),
     caseName);
+
+// Six digits are read as digits; each pair is the number the calendar
+// prompt's reading of that pair gives, in every position.
+TEST(TypedDigits, ReadAsTheCalendarPromptReadsThem) {
+    for (int pair = 0; pair < 100; ++pair) {
+        const std::string digits = (pair < 10 ? "0" : "") + std::to_string(pair);
+        for (const std::string& text : {digits + "0190", "01" + digits + "90", "0101" + digits}) {
+            const std::optional<CalcDate> date = readDate(text);
+            const std::optional<TypedDate> prompt = readTypedDate(text);
+            ASSERT_TRUE(date && prompt) << text;
+            EXPECT_EQ(date->typed.month, prompt->month) << text;
+            EXPECT_EQ(date->typed.day, prompt->day) << text;
+            EXPECT_EQ(date->typed.year, prompt->year) << text;
+        }
+    }
+}
 
 // Across a 29 February the forms part: the screen's February has 28 days.
 TEST(DateForms, CountALeapDayDifferently) {
