@@ -19,8 +19,8 @@ std::string echoed(std::string_view text) {
     return "'" + std::string(text.substr(0, cut)) + "...'";
 }
 
-Reading readNumberText(const std::string& text) {
-    const NumberAnswer answer = readNumberAnswer(text);
+Reading readNumberText(std::string_view text) {
+    const NumberAnswer answer = readNumberAnswer(std::string(text));
     if (answer.refusal == NumberRefusal::RedoFromStart) return {0, echoed(text) + " is not a number"};
     if (answer.refusal != NumberRefusal::None)
         return {0, echoed(text) + " cannot be read: " + refusalMessage(answer.refusal)};
@@ -35,7 +35,7 @@ std::optional<Law> readLaw(const std::string& text) {
     return std::nullopt;
 }
 
-Reading readLawNumber(const std::string& text, Law law) {
+Reading readLawNumber(std::string_view text, Law law) {
     if (law == Law::Screens) return readNumberText(text);
     const std::string_view number = trimmed(text);
     double value = 0;
@@ -48,7 +48,7 @@ Reading readLawNumber(const std::string& text, Law law) {
     return {0, echoed(text) + " is not a number"};
 }
 
-Reading readLawActivity(const std::string& text, Law law) {
+Reading readLawActivity(std::string_view text, Law law) {
     Reading reading = readLawNumber(text, law);
     if (reading.problem.empty() && reading.value < 0)
         reading.problem = echoed(text) + ": an activity cannot be negative";
@@ -68,7 +68,7 @@ IsotopeReading readIsotopeText(const NuclideTable& table, std::string_view text)
 
 Reading readHalfLifeText(std::string_view text, Law law) {
     const TypedHalfLife typed = readHalfLife(text);
-    if (law == Law::Screens && (typed.bare || !typed.problem.empty())) return readNumberText(std::string(text));
+    if (law == Law::Screens && (typed.bare || !typed.problem.empty())) return readNumberText(text);
     return {typed.days, typed.problem};
 }
 

@@ -25,7 +25,7 @@ std::string echoed(std::string_view text);
 
 // A number as the number prompt reads the line; the problem says what
 // the prompt refuses.
-Reading readNumberText(const std::string& text);
+Reading readNumberText(std::string_view text);
 
 // The two decay laws: the screens' single-precision steps, bit for bit, and
 // A = A0 2^(-t/T) in double precision, which gives A0 at day 0 and A0/2 at
@@ -37,9 +37,9 @@ std::optional<Law> readLaw(const std::string& text);
 
 // A number under a law: as the number prompt reads it for the screens', a
 // decimal in double precision for the exact one.
-Reading readLawNumber(const std::string& text, Law law);
+Reading readLawNumber(std::string_view text, Law law);
 // A starting activity under a law: a number, and not negative.
-Reading readLawActivity(const std::string& text, Law law);
+Reading readLawActivity(std::string_view text, Law law);
 
 // The half-life of an isotope's key or nuclide's name, and the law it
 // calls for: the screens' for their keys H, P, S, C, I (the screens'

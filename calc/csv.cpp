@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -118,50 +119,41 @@ bool findRecord(CsvReader& reader, Extent& extent) {
 
 void parseFields(std::string_view bytes, CsvRecord& record) {
     record.problem.clear();
-    // The field strings are kept from record to record, so that reading
-    // allocates only when a field grows past any before it.
-    std::size_t count = 1;
-    if (record.fields.empty()) record.fields.emplace_back();
-    record.fields[0].clear();
+    record.verbatim = false;
+    record.text = {};
+    // The fields are written one after another into the record's own text,
+    // which is kept from record to record, and cut out of it at the end.
+    std::string& text = record.unquoted;
+    text.clear();
+    std::vector<std::size_t> ends;
     FieldState state = FieldState::Start;
     for (const char c : bytes) {
         const Step next = step(state, c);
         state = next.state;
         switch (next.action) {
-        case Action::Keep: record.fields[count - 1] += c; break;
+        case Action::Keep: text += c; break;
         case Action::Drop: break;
-        case Action::NextField:
-            if (count == record.fields.size()) record.fields.emplace_back();
-            record.fields[count++].clear();
-            break;
+        case Action::NextField: ends.push_back(text.size()); break;
         case Action::TextAfterQuote:
             if (record.problem.empty())
-                record.problem = "text after the closing quote of field " + std::to_string(count);
-            record.fields[count - 1] += c;
+                record.problem = "text after the closing quote of field " + std::to_string(ends.size() + 1);
+            text += c;
             break;
         }
     }
-    record.fields.resize(count);
-}
-
-// A quoted field of one line from `at`, its quotes undoubled into `field`:
-// just past its closing quote, or null when it does not close before `end`.
-const char* readQuotedField(const char* at, const char* end, std::string& field) {
-    field.clear();
-    for (++at;;) {
-        const char* const quote = static_cast<const char*>(std::memchr(at, '"', static_cast<std::size_t>(end - at)));
-        if (!quote) return nullptr;
-        field.append(at, quote);
-        if (quote + 1 == end || quote[1] != '"') return quote + 1;
-        field += '"';
-        at = quote + 2;
+    ends.push_back(text.size());
+    record.fields.clear();
+    std::size_t start = 0;
+    for (const std::size_t end : ends) {
+        record.fields.emplace_back(text.data() + start, end - start);
+        start = end;
     }
 }
 
 // Most records are one whole line in the buffer, well formed, their quoted
-// fields closed on it: such a record is read here field by field, as the
-// byte-by-byte reading above would read it. False, with nothing read, for
-// any other record.
+// fields closed on it without a doubled quote: such a record is read here
+// field by field, as the byte-by-byte reading above would read it, its
+// fields the buffer's bytes. False, with nothing read, for any other record.
 bool readWholeLine(CsvReader& reader, CsvRecord& record) {
     const char* const start = reader.buffer.data() + reader.position;
     const std::size_t available = std::min(reader.buffer.size() - reader.position, MaxRecordBytes);
@@ -169,24 +161,35 @@ bool readWholeLine(CsvReader& reader, CsvRecord& record) {
     if (!lineEnd) return false;
     const auto length = static_cast<std::size_t>(lineEnd - start);
     const char* const end = start + length - carriageReturnBefore(reader, length);
-    std::size_t count = 0;
-    for (const char* at = start;; ++count) {
-        if (count == record.fields.size()) record.fields.emplace_back();
-        std::string& field = record.fields[count];
+    const auto find = [end](const char* from, char c) {
+        return static_cast<const char*>(std::memchr(from, c, static_cast<std::size_t>(end - from)));
+    };
+    // Written again, a field is quoted when it holds a comma, a quote or a
+    // line end: the bytes are the same when the quoted fields are those
+    // that hold a comma, and no other field has a quote or a CR.
+    bool verbatim = !find(start, '\r') && !find(start, '\n');
+    int quotes = 0;
+    record.fields.clear();
+    for (const char* at = start;;) {
         if (at < end && *at == '"') {
-            at = readQuotedField(at, end, field);
-            if (!at || (at < end && *at != ',')) return false;
+            const char* const close = find(at + 1, '"');
+            if (!close || (close + 1 < end && close[1] != ',')) return false;  // open, doubled or text after
+            record.fields.emplace_back(at + 1, static_cast<std::size_t>(close - at - 1));
+            verbatim = verbatim && std::memchr(at + 1, ',', static_cast<std::size_t>(close - at - 1));
+            quotes += 2;
+            at = close + 1;
         } else {
-            const char* const comma = static_cast<const char*>(std::memchr(at, ',', static_cast<std::size_t>(end - at)));
-            const char* const fieldEnd = comma ? comma : end;
-            field.assign(at, fieldEnd);
-            at = fieldEnd;
+            const char* const fieldStart = at;
+            while (at < end && *at != ',') ++at;  // fields are short: a call per field would cost more
+            record.fields.emplace_back(fieldStart, static_cast<std::size_t>(at - fieldStart));
         }
         if (at == end) break;
         ++at;  // the comma
     }
-    record.fields.resize(count + 1);
+    for (const char* quote = find(start, '"'); verbatim && quote; quote = find(quote + 1, '"')) verbatim = quotes-- > 0;
     record.problem.clear();
+    record.verbatim = verbatim;
+    record.text = verbatim ? std::string_view(start, static_cast<std::size_t>(end - start)) : std::string_view();
     reader.position += length + 1;
     ++reader.nextLine;
     return true;
@@ -235,7 +238,12 @@ bool readCsvRecord(CsvReader& reader, CsvRecord& record) {
 }
 
 void appendCsvField(std::string& out, std::string_view field) {
-    if (std::ranges::none_of(field, [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; })) {
+    static constexpr std::array<bool, 256> Quoted = [] {
+        std::array<bool, 256> quoted{};
+        for (const char c : {',', '"', '\r', '\n'}) quoted[static_cast<unsigned char>(c)] = true;
+        return quoted;
+    }();
+    if (std::ranges::none_of(field, [](char c) { return Quoted[static_cast<unsigned char>(c)]; })) {
         out += field;
         return;
     }

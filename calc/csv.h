@@ -45,9 +45,17 @@ struct CsvReader {
 };
 
 struct CsvRecord {
-    std::vector<std::string> fields;
+    // Valid until the next read into the record or from its reader: they
+    // are the reader's bytes where they can be, else the record's own.
+    std::vector<std::string_view> fields;
     int line = 0;         // where the record begins, from 1
     std::string problem;  // what is malformed, "" when nothing is
+    // The record's bytes without its line end, when writing its fields
+    // (appendCsvRecord) gives these bytes again, so that they may be copied
+    // as they are; otherwise false and "".
+    bool verbatim = false;
+    std::string_view text{};
+    std::string unquoted{};  // the fields that are not the reader's bytes, kept from record to record
 };
 
 // The next record; false at the end of the input, or when a read fails

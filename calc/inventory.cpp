@@ -46,7 +46,7 @@ std::string headerKey(std::string_view name, std::string& unit) {
 }
 
 // Finds the columns by name and their synonyms; "" or what is wrong with the header.
-std::string findColumns(const std::vector<std::string>& header, Columns& columns) {
+std::string findColumns(const std::vector<std::string_view>& header, Columns& columns) {
     struct Name {
         const char* key;
         std::size_t* at;
@@ -79,9 +79,8 @@ std::string findColumns(const std::vector<std::string>& header, Columns& columns
     return {};
 }
 
-const std::string& field(const CsvRecord& record, std::size_t index) {
-    static const std::string empty;
-    return index < record.fields.size() ? record.fields[index] : empty;
+std::string_view field(const CsvRecord& record, std::size_t index) {
+    return index < record.fields.size() ? record.fields[index] : std::string_view();
 }
 
 // A date rows are decayed to, and its text in the decayed_to column.
@@ -145,12 +144,12 @@ std::string calculateRow(const CsvRecord& record, const Columns& columns, std::s
     const IsotopeReading halfLife = rowHalfLife(record, columns, run, isotopes);
     if (!halfLife.problem.empty()) return halfLife.problem;
     const Law law = run.law.value_or(halfLife.law);
-    const std::string& activityText = field(record, columns.activity);
+    const std::string_view activityText = field(record, columns.activity);
     if (trimmed(activityText).empty()) return "activity is missing";
     const Reading activity = readLawActivity(activityText, law);
     if (!activity.problem.empty()) return "activity: " + activity.problem;
-    const std::string& unitField = field(record, columns.unit);
-    const std::string& unit = trimmed(unitField).empty() ? columns.headerUnit : unitField;
+    const std::string_view unitField = field(record, columns.unit);
+    const std::string_view unit = trimmed(unitField).empty() ? columns.headerUnit : unitField;
     if (unit.size() > MaxUnitLength) return "unit: longer than " + std::to_string(MaxUnitLength) + " characters";
     const std::string_view referenceText = trimmed(field(record, columns.referenceDate));
     if (referenceText.empty()) return "reference_date is missing";
@@ -235,12 +234,13 @@ std::vector<std::string> ownColumns(const InventoryRun& run) {
 // The output's names of the input's columns: each as it is, unless calc's
 // own columns or an earlier column have it; then the first of NAME_2,
 // NAME_3, ... that is free.
-std::vector<std::string> uniqueNames(const std::vector<std::string>& header, const std::vector<std::string>& own) {
+std::vector<std::string> uniqueNames(const std::vector<std::string_view>& header, const std::vector<std::string>& own) {
     std::unordered_set<std::string> taken(own.begin(), own.end());
     std::unordered_map<std::string, int> nextSuffix;  // so that many alike are named in linear time
     std::vector<std::string> names;
     names.reserve(header.size());
-    for (const std::string& name : header) {
+    for (const std::string_view view : header) {
+        const std::string name(view);
         if (taken.insert(name).second) {
             names.push_back(name);
             continue;
@@ -316,9 +316,13 @@ void writeRow(RowWriter& writer, const CsvRecord& record, const Decay* result, s
     }
     std::string& line = writer.line;
     line.clear();
-    for (std::size_t index = 0; index < width; ++index) {
-        if (index > 0) line += ',';
-        appendCsvField(line, field(record, index));
+    if (record.verbatim && record.fields.size() == width) {
+        line += record.text;
+    } else {
+        for (std::size_t index = 0; index < width; ++index) {
+            if (index > 0) line += ',';
+            appendCsvField(line, field(record, index));
+        }
     }
     line += ',';
     if (result) {
@@ -364,6 +368,8 @@ int decayInventory(CsvSource in, const InventoryRun& run, std::ostream& out, std
     const std::vector<std::string> own = ownColumns(run);
     std::ostringstream noRows;
     noRows.setstate(std::ios::badbit);  // takes nothing, and is no failed output
+    // The header's fields are not kept past the next read.
+    const std::size_t width = header.fields.size();
     RowWriter writer{run, columns, own, uniqueNames(header.fields, own), run.rows ? out : noRows};
     writeHeader(writer);
     std::vector<Total> totals;
@@ -374,7 +380,7 @@ int decayInventory(CsvSource in, const InventoryRun& run, std::ostream& out, std
     // Rows stop at the first failed write: the caller names it.
     while (out && readCsvRecord(reader, record)) {
         if (isBlankLine(record)) continue;
-        problem = calculateRow(record, columns, header.fields.size(), run, targets, isotopes, result, on);
+        problem = calculateRow(record, columns, width, run, targets, isotopes, result, on);
         writeRow(writer, record, problem.empty() ? &result : nullptr, problem.empty() ? on->text : "", problem);
         if (run.summary && problem.empty()) addToSummary(totals, nuclideOf(record, columns), result);
         if (!problem.empty()) {

@@ -170,7 +170,7 @@ void NuclideTable::readSiteFile(const std::string& path) {
     CsvRecord record;
     std::string problem;
     while (problem.empty() && readCsvRecord(reader, record)) {
-        const std::vector<std::string>& fields = record.fields;
+        const std::vector<std::string_view>& fields = record.fields;
         if (fields.size() == 1 && trimmed(fields[0]).empty()) continue;
         if (record.line == 1 && !fields.empty() && trimmed(fields[0]) == "name") continue;
         const std::optional<std::string> name = fields.empty() ? std::nullopt : nuclideName(fields[0]);
@@ -181,9 +181,9 @@ void NuclideTable::readSiteFile(const std::string& path) {
         else if (fields.size() < 3 || fields.size() > 4)
             problem = "a row is name, half-life, unit, source";
         else if (!name)
-            problem = "'" + fields[0] + "' names no nuclide";
+            problem = "'" + std::string(fields[0]) + "' names no nuclide";
         else if (!(value > 0))
-            problem = "'" + fields[1] + "' is no half-life above 0";
+            problem = "'" + std::string(fields[1]) + "' is no half-life above 0";
         else if (!halfLifeDays(value, unit))
             problem = "'" + unit + "' is none of the units s, min, h, d, y";
         else

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <type_traits>
 
 #include "calc/csv.h"
@@ -28,6 +29,10 @@ std::string lineText(const std::vector<PrintEntry>& entries) {
 template <typename Number>
 char* writeShortest(char (&text)[32], Number value) {
     constexpr Number Exact = std::is_same_v<Number, float> ? 16777216.0f : 9007199254740992.0;
+    // A whole number below them, days most often, is its integer's digits,
+    // which are the shortest text; 0 is left to keep -0's sign.
+    if (value != 0 && std::abs(value) < Exact && value == std::trunc(value))
+        return std::to_chars(text, text + sizeof text, static_cast<std::int64_t>(value)).ptr;
     const auto written = std::abs(value) >= Exact
                              ? std::to_chars(text, text + sizeof text, value, std::chars_format::scientific)
                              : std::to_chars(text, text + sizeof text, value);
@@ -186,7 +191,11 @@ std::vector<std::string> resultColumns(bool converted, bool released, bool dated
 void appendResultFields(std::string& record, const Decay& result) {
     forEachResultField(result, [&record](const ResultField& field) {
         record += ',';
-        appendCsvField(record, field.text);
+        if (field.isText) {
+            appendCsvField(record, field.text);
+        } else {
+            record += field.text;
+        }
     });
 }
 
@@ -200,7 +209,7 @@ void appendJsonMember(std::string& object, std::string_view key, std::string_vie
 void appendResultMembers(std::string& object, const Decay& result) {
     forEachResultField(result, [&object](const ResultField& field) {
         appendJsonMember(object, field.column,
-                         !field.isText       ? std::string(field.text)
+                         !field.isText        ? std::string(field.text)
                          : field.text.empty() ? std::string("null")
                                               : jsonText(field.text));
     });

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -31,6 +32,7 @@ struct Read {
     std::vector<Fields> records;
     std::vector<int> lines;
     std::vector<std::string> problems;
+    std::vector<std::optional<std::string>> verbatim;  // each record's text when it is verbatim
 };
 
 class CsvReading : public ::testing::TestWithParam<ReadCase> {};
@@ -44,7 +46,7 @@ TEST_P(CsvReading, GivesTheRecordsAndWhereTheyBegin) {
     const std::size_t problemAt = c.problemAt < 0 ? c.records.size() - 1 : static_cast<std::size_t>(c.problemAt);
     while (readCsvRecord(reader, record)) {
         EXPECT_EQ(record.problem, records.size() == problemAt ? c.problem : "") << "record " << records.size();
-        records.push_back(record.fields);
+        records.emplace_back(record.fields.begin(), record.fields.end());
         lines.push_back(record.line);
     }
     EXPECT_EQ(records, c.records);
@@ -88,9 +90,10 @@ Read readAll(CsvReader& reader) {
     Read read;
     CsvRecord record;
     while (readCsvRecord(reader, record)) {
-        read.records.push_back(record.fields);
+        read.records.emplace_back(record.fields.begin(), record.fields.end());
         read.lines.push_back(record.line);
         read.problems.push_back(record.problem);
+        read.verbatim.push_back(record.verbatim ? std::optional<std::string>(record.text) : std::nullopt);
     }
     return read;
 }
@@ -105,9 +108,8 @@ Read readOneByteAtATime(const std::string& text) {
     const std::size_t firstLine = text.find(text.find('\n') != std::string::npos ? '\n' : '\r');
     std::size_t first = firstLine == std::string::npos ? text.size() : firstLine + 1;
     CsvSource whole = textSource(text);
-    CsvReader reader{[whole, first](char* buffer, std::size_t) mutable {
-        return whole(buffer, std::exchange(first, 1));
-    }};
+    CsvReader reader{
+        [whole, first](char* buffer, std::size_t) mutable { return whole(buffer, std::exchange(first, 1)); }};
     return readAll(reader);
 }
 
@@ -119,6 +121,33 @@ TEST_P(CsvReading, GivesTheSameRecordsReadOneByteAtATime) {
     EXPECT_EQ(whole.records, bytes.records);
     EXPECT_EQ(whole.lines, bytes.lines);
     EXPECT_EQ(whole.problems, bytes.problems);
+}
+
+// A record said to be verbatim is written again as the bytes it was read
+// from, so that they may be copied instead.
+TEST_P(CsvReading, WritesAVerbatimRecordAsItsBytes) {
+    const Read read = readAll(GetParam().text);
+    for (std::size_t index = 0; index < read.records.size(); ++index) {
+        if (!read.verbatim[index]) continue;
+        std::string written;
+        appendCsvRecord(written, read.records[index]);
+        EXPECT_EQ(written, *read.verbatim[index] + "\r\n");
+    }
+}
+
+TEST(CsvVerbatim, IsEveryRecordWrittenAsItWasRead) {
+    for (const auto& [text, verbatim] : std::vector<std::pair<std::string, bool>>{{"a,b,c\n", true},
+                                                                                  {"\"a,b\",c\r\n", true},
+                                                                                  {"\n", true},
+                                                                                  {"\"ab\",c\n", false},
+                                                                                  {"\"say \"\"hi\"\"\"\n", false},
+                                                                                  {"5\" vial,x\n", false},
+                                                                                  {"\"a,b\",5\" vial\n", false},
+                                                                                  {"a\rb,c\n", false}}) {
+        const Read read = readAll(text);
+        ASSERT_EQ(read.verbatim.size(), 1U) << text;
+        EXPECT_EQ(read.verbatim[0].has_value(), verbatim) << text;
+    }
 }
 
 // Rows "rN,N" from line `first` on, to more than a record's limit.
@@ -215,7 +244,7 @@ TEST_P(CsvWriting, QuotesOnlyWhatMustBeQuoted) {
     CsvReader reader{textSource(text)};
     CsvRecord record;
     ASSERT_TRUE(readCsvRecord(reader, record));
-    EXPECT_EQ(record.fields, Fields{c.field});
+    EXPECT_EQ(Fields(record.fields.begin(), record.fields.end()), Fields{c.field});
     EXPECT_EQ(record.problem, "");
 }
 

@@ -25,6 +25,6 @@ std::vector<std::vector<std::string>> csvRecords(const std::string& text) {
     CsvReader reader{textSource(text)};
     CsvRecord record;
     std::vector<std::vector<std::string>> records;
-    while (readCsvRecord(reader, record)) records.push_back(record.fields);
+    while (readCsvRecord(reader, record)) records.emplace_back(record.fields.begin(), record.fields.end());
     return records;
 }

@@ -1,5 +1,6 @@
 // Reading CSV: a record read from a whole line in the buffer is the record
-// the byte-by-byte reading gives, whatever the bytes.
+// the byte-by-byte reading gives, whatever the bytes, and one read as
+// verbatim is written again as its bytes.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -29,9 +30,15 @@ Read readAll(std::string_view text, std::size_t first, std::size_t then) {
     Read read;
     CsvRecord record;
     while (readCsvRecord(reader, record)) {
-        read.fields.push_back(record.fields);
+        read.fields.emplace_back(record.fields.begin(), record.fields.end());
         read.lines.push_back(record.line);
         read.problems.push_back(record.problem);
+        // A verbatim record's fields are written again as its bytes.
+        if (record.verbatim) {
+            std::string written;
+            appendCsvRecord(written, read.fields.back());
+            if (written != std::string(record.text) + "\r\n") std::abort();
+        }
     }
     return read;
 }
