@@ -326,15 +326,15 @@ void writeRow(RowWriter& writer, const CsvRecord& record, const Decay* result, s
     }
     line += ',';
     if (result) {
-        appendCsvField(line, decayedTo);
+        line += decayedTo;  // a date: never quoted
         appendResultFields(line, *result);
     } else {
         line.append(writer.own.size() - 2, ',');  // the empty fields up to the error's
     }
     line += ',';
-    appendCsvField(line, problem);
+    if (!problem.empty()) appendCsvField(line, problem);
     line += "\r\n";
-    writer.out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    writeBytes(writer.out, line);
 }
 
 bool isBlankLine(const CsvRecord& record) {

@@ -131,7 +131,8 @@ std::optional<std::string> nuclideName(std::string_view text) {
 TypedHalfLife readHalfLife(std::string_view text) {
     const std::string_view typed = trimmed(text);
     std::size_t unitAt = typed.size();
-    while (unitAt > 0 && std::isalpha(static_cast<unsigned char>(typed[unitAt - 1]))) --unitAt;
+    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    while (unitAt > 0 && letter(typed[unitAt - 1])) --unitAt;
     const std::string_view unit = typed.substr(unitAt);
     const std::optional<double> value = readDecimal(trimmed(typed.substr(0, unitAt)));
     const auto quoted = [text] { return "'" + std::string(text) + "'"; };

@@ -39,11 +39,13 @@ char* writeShortest(char (&text)[32], Number value) {
     return written.ptr;
 }
 
-// A result's column, the text of its value, and whether that is a text
-// rather than a number.
+// A result's column, the text of its value, whether that is a text rather
+// than a number, and whether it is the user's text, which may hold what
+// CSV quotes (calc's own texts never do).
 struct ResultField {
     std::string_view column, text;
     bool isText = false;
+    bool typed = false;
 };
 
 // Calls `field` with each of a result's fields in the order of its columns
@@ -63,7 +65,7 @@ void forEachResultField(const Decay& result, Field&& field) {
     field(ResultField{ResultColumns[3], lawName(result.law), true});
     if (!result.toUnit.empty()) {
         lawField(ConversionColumns[0], result.converted, result.law);
-        field(ResultField{ConversionColumns[1], result.toUnit, true});
+        field(ResultField{ConversionColumns[1], result.toUnit, true, true});
     }
     if (result.release) {
         lawField(ReleaseColumns[0], result.releaseDays, Law::Exact);
@@ -133,16 +135,22 @@ std::vector<std::string> csvHeader(const Decay& result) {
     return columns;
 }
 
-std::string csvRecord(const Decay& result) {
-    std::string record;
-    appendLawNumber(record, result.halfLifeDays, result.law);
-    record += ',';
-    appendLawNumber(record, result.activity, result.law);
-    record += ',';
-    appendCsvField(record, result.unit);
+// The fields of a calculation's inputs: the same on every row of a table.
+std::string inputFields(const Decay& result) {
+    std::string fields;
+    appendLawNumber(fields, result.halfLifeDays, result.law);
+    fields += ',';
+    appendLawNumber(fields, result.activity, result.law);
+    fields += ',';
+    appendCsvField(fields, result.unit);
+    return fields;
+}
+
+// A CSV record of a calculation into `record`, after its inputs' fields.
+void writeCsvRow(std::string& record, const std::string& inputs, const Decay& result) {
+    record = inputs;
     appendResultFields(record, result);
     record += "\r\n";
-    return record;
 }
 
 std::string jsonObject(const Decay& result) {
@@ -191,7 +199,7 @@ std::vector<std::string> resultColumns(bool converted, bool released, bool dated
 void appendResultFields(std::string& record, const Decay& result) {
     forEachResultField(result, [&record](const ResultField& field) {
         record += ',';
-        if (field.isText) {
+        if (field.typed) {
             appendCsvField(record, field.text);
         } else {
             record += field.text;
@@ -221,10 +229,13 @@ void writeResult(std::ostream& out, OutputFormat format, const Decay& result) {
         for (const std::string& line : resultText(result)) out << line << '\n';
         writeLawLines(out, result);
         break;
-    case OutputFormat::Csv:
+    case OutputFormat::Csv: {
         writeCsvHeader(out, result);
-        out << csvRecord(result);
+        std::string record;
+        writeCsvRow(record, inputFields(result), result);
+        out << record;
         break;
+    }
     case OutputFormat::Json: out << jsonObject(result) << '\n'; break;
     }
 }
@@ -235,13 +246,19 @@ void beginTable(TableWriter& table, const Decay& last) {
         const auto lines = resultText(last);
         table.out << lines[0] << '\n' << lines[1] << '\n';
     }
-    if (table.format == OutputFormat::Csv) writeCsvHeader(table.out, last);
+    if (table.format == OutputFormat::Csv) {
+        writeCsvHeader(table.out, last);
+        table.inputs = inputFields(last);
+    }
 }
 
 void writeTableRow(TableWriter& table, const Decay& row) {
     switch (table.format) {
     case OutputFormat::Text: table.out << rowLine(row) << '\n'; break;
-    case OutputFormat::Csv: table.out << csvRecord(row); break;
+    case OutputFormat::Csv:
+        writeCsvRow(table.line, table.inputs, row);
+        writeBytes(table.out, table.line);
+        break;
     case OutputFormat::Json: writeJsonElement(table.json, jsonObject(row)); break;
     }
 }
@@ -249,6 +266,11 @@ void writeTableRow(TableWriter& table, const Decay& row) {
 void endTable(TableWriter& table, const Decay& last) {
     if (table.format == OutputFormat::Text) writeLawLines(table.out, last);
     if (table.format == OutputFormat::Json) closeJsonArray(table.json);
+}
+
+void writeBytes(std::ostream& out, std::string_view bytes) {
+    const auto size = static_cast<std::streamsize>(bytes.size());
+    if (out && out.rdbuf()->sputn(bytes.data(), size) != size) out.setstate(std::ios::badbit);
 }
 
 void writeJsonElement(JsonArrayWriter& writer, std::string_view element) {

@@ -56,6 +56,11 @@ void appendJsonMember(std::string& object, std::string_view key, std::string_vie
 void appendResultMembers(std::string& object, const Decay& result);
 void closeJsonArray(JsonArrayWriter& writer);
 
+// Writes bytes as out.write does, straight to the stream's buffer: the
+// sentry of a formatted write costs more than a short row. A short write
+// makes the stream bad, and a bad stream takes nothing.
+void writeBytes(std::ostream& out, std::string_view bytes);
+
 // The bytes of a stream written to a file descriptor by write(2). The first
 // write that fails is kept and nothing is written after it, so the stream
 // goes bad at once and stays so.
@@ -90,6 +95,8 @@ struct TableWriter {
     std::ostream& out;
     OutputFormat format;
     JsonArrayWriter json{out};
+    std::string inputs{};  // a CSV row's first fields, the same on every row
+    std::string line{};    // kept from row to row
 };
 void beginTable(TableWriter& table, const Decay& last);
 void writeTableRow(TableWriter& table, const Decay& row);
