@@ -29,10 +29,13 @@ std::string lineText(const std::vector<PrintEntry>& entries) {
 template <typename Number>
 char* writeShortest(char (&text)[32], Number value) {
     constexpr Number Exact = std::is_same_v<Number, float> ? 16777216.0f : 9007199254740992.0;
-    // A whole number below them, days most often, is its integer's digits,
-    // which are the shortest text; 0 is left to keep -0's sign.
-    if (value != 0 && std::abs(value) < Exact && value == std::trunc(value))
-        return std::to_chars(text, text + sizeof text, static_cast<std::int64_t>(value)).ptr;
+    // A whole number below them whose last digit is not 0, days most often,
+    // is its integer's digits: shorter than any scientific form (1e+06 is
+    // shorter than 1000000, so a last 0 is left to to_chars, as is -0).
+    if (std::abs(value) < Exact && value == std::trunc(value)) {
+        const auto whole = static_cast<std::int64_t>(value);
+        if (whole % 10 != 0) return std::to_chars(text, text + sizeof text, whole).ptr;
+    }
     const auto written = std::abs(value) >= Exact
                              ? std::to_chars(text, text + sizeof text, value, std::chars_format::scientific)
                              : std::to_chars(text, text + sizeof text, value);
