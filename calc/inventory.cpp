@@ -97,51 +97,58 @@ Targets decayTargets(const InventoryRun& run) {
     return {{today(DateForm::Typed)}, {today(DateForm::Iso)}};
 }
 
-// The readings of the isotope column's texts, kept as they are met: an
-// inventory names few nuclides on many rows. At most MaxKept are kept, so
-// that a file of ever new names takes no more memory.
-struct IsotopeReadings {
+// The half-lives of the isotope and half-life columns' texts, kept as
+// they are met: an inventory names few nuclides, and types few half-lives,
+// on many rows. At most MaxKept of each are kept, so that a file of ever
+// new texts takes no more memory.
+struct HalfLives {
     struct Hash {
         using is_transparent = void;
         std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
     };
+    using Kept = std::unordered_map<std::string, IsotopeReading, Hash, std::equal_to<>>;
     static constexpr std::size_t MaxKept = 256;
     const NuclideTable& table;
-    std::unordered_map<std::string, IsotopeReading, Hash, std::equal_to<>> kept{};
+    Law typedLaw;  // of a typed half-life's reading
+    Kept isotopes{}, typed{};
 };
 
-const IsotopeReading& readIsotope(IsotopeReadings& readings, std::string_view isotope, IsotopeReading& fresh) {
-    if (const auto known = readings.kept.find(isotope); known != readings.kept.end()) return known->second;
-    fresh = readIsotopeText(readings.table, isotope);
-    if (!fresh.problem.empty()) fresh.problem.insert(0, "isotope: ");
-    if (readings.kept.size() == IsotopeReadings::MaxKept) return fresh;
-    return readings.kept.emplace(std::string(isotope), std::move(fresh)).first->second;
+template <typename Read>
+IsotopeReading keptReading(HalfLives::Kept& kept, std::string_view text, Read read) {
+    if (const auto known = kept.find(text); known != kept.end()) return known->second;
+    IsotopeReading reading = read(text);
+    if (kept.size() < HalfLives::MaxKept) kept.emplace(std::string(text), reading);
+    return reading;
 }
 
 // The half-life of a row and its law: the half-life column's when it is
 // given, else the nuclide's.
-IsotopeReading rowHalfLife(const CsvRecord& record, const Columns& columns, const InventoryRun& run,
-                           IsotopeReadings& isotopes) {
+IsotopeReading rowHalfLife(const CsvRecord& record, const Columns& columns, HalfLives& halfLives) {
     const std::string_view isotope = trimmed(field(record, columns.isotope));
     const std::string_view halfLife = trimmed(field(record, columns.halfLife));
     if (isotope.empty() && halfLife.empty()) return {0, Law::Exact, "isotope or half_life_days is missing"};
     if (halfLife.empty()) {
-        IsotopeReading fresh;
-        return readIsotope(isotopes, isotope, fresh);
+        return keptReading(halfLives.isotopes, isotope, [&](std::string_view text) {
+            IsotopeReading reading = readIsotopeText(halfLives.table, text);
+            if (!reading.problem.empty()) reading.problem.insert(0, "isotope: ");
+            return reading;
+        });
     }
-    const Reading reading = readHalfLifeText(halfLife, run.law.value_or(Law::Exact));
-    if (!reading.problem.empty()) return {0, Law::Exact, "half_life_days: " + reading.problem};
-    return {reading.value, Law::Exact, {}};
+    return keptReading(halfLives.typed, halfLife, [&](std::string_view text) {
+        const Reading reading = readHalfLifeText(text, halfLives.typedLaw);
+        if (!reading.problem.empty()) return IsotopeReading{0, Law::Exact, "half_life_days: " + reading.problem};
+        return IsotopeReading{reading.value, Law::Exact, {}};
+    });
 }
 
 // The row's calculation into `result` (whose unit, conversion and release
 // are the run's) and the date it is decayed to; "" or what is wrong with the row.
 std::string calculateRow(const CsvRecord& record, const Columns& columns, std::size_t width, const InventoryRun& run,
-                         const Targets& targets, IsotopeReadings& isotopes, Decay& result, const Target*& on) {
+                         const Targets& targets, HalfLives& halfLives, Decay& result, const Target*& on) {
     if (!record.problem.empty()) return record.problem;
     if (record.fields.size() != width)
         return std::to_string(record.fields.size()) + " fields where the header has " + std::to_string(width);
-    const IsotopeReading halfLife = rowHalfLife(record, columns, run, isotopes);
+    const IsotopeReading halfLife = rowHalfLife(record, columns, halfLives);
     if (!halfLife.problem.empty()) return halfLife.problem;
     const Law law = run.law.value_or(halfLife.law);
     const std::string_view activityText = field(record, columns.activity);
@@ -364,7 +371,7 @@ int decayInventory(CsvSource in, const InventoryRun& run, std::ostream& out, std
     }
     const Targets targets = decayTargets(run);
     static const NuclideTable builtIn;
-    IsotopeReadings isotopes{run.table ? *run.table : builtIn};
+    HalfLives halfLives{run.table ? *run.table : builtIn, run.law.value_or(Law::Exact)};
     const std::vector<std::string> own = ownColumns(run);
     std::ostringstream noRows;
     noRows.setstate(std::ios::badbit);  // takes nothing, and is no failed output
@@ -380,7 +387,7 @@ int decayInventory(CsvSource in, const InventoryRun& run, std::ostream& out, std
     // Rows stop at the first failed write: the caller names it.
     while (out && readCsvRecord(reader, record)) {
         if (isBlankLine(record)) continue;
-        problem = calculateRow(record, columns, width, run, targets, isotopes, result, on);
+        problem = calculateRow(record, columns, width, run, targets, halfLives, result, on);
         writeRow(writer, record, problem.empty() ? &result : nullptr, problem.empty() ? on->text : "", problem);
         if (run.summary && problem.empty()) addToSummary(totals, nuclideOf(record, columns), result);
         if (!problem.empty()) {
