@@ -8,12 +8,14 @@
 
 namespace {
 
-// The digits of `text` from `at`, `count` of them, as a number; -1 when one is not a digit.
+// The digits of `text` from `at`, `count` of them and all within it, as a
+// number; -1 when one is not a digit.
 int digitsAt(std::string_view text, std::size_t at, std::size_t count) {
     int value = 0;
-    for (const char c : text.substr(at, count)) {
-        if (c < '0' || c > '9') return -1;
-        value = value * 10 + (c - '0');
+    for (const char* c = text.data() + at; c < text.data() + at + count; ++c) {
+        const int digit = *c - '0';
+        if (digit < 0 || digit > 9) return -1;
+        value = value * 10 + digit;
     }
     return value;
 }

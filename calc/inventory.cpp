@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <sstream>
 #include <string_view>
@@ -102,9 +103,15 @@ Targets decayTargets(const InventoryRun& run) {
 // on many rows. At most MaxKept of each are kept, so that a file of ever
 // new texts takes no more memory.
 struct HalfLives {
+    // FNV-1a: the texts are a few bytes, which the library's hash takes
+    // longer to set out on.
     struct Hash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+        std::size_t operator()(std::string_view text) const {
+            std::uint64_t hash = 14695981039346656037U;
+            for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211U;
+            return static_cast<std::size_t>(hash);
+        }
     };
     using Kept = std::unordered_map<std::string, IsotopeReading, Hash, std::equal_to<>>;
     static constexpr std::size_t MaxKept = 256;
@@ -174,7 +181,7 @@ std::string calculateRow(const CsvRecord& record, const Columns& columns, std::s
     result.halfLifeDays = single(halfLife.halfLifeDays);
     result.decayDays = daysFromTo(*reference, on->date);
     result.activity = single(activity.value);
-    result.unit = unit;
+    if (result.unit != unit) result.unit = unit;  // rows mostly share their units
     result.start = reference;
     std::string problem;
     calculate(result, problem);
