@@ -17,6 +17,11 @@ float monthLength(float month) {
 
 // Days of the months before `month`; none when it is 1 or below.
 float daysBeforeMonth(float month) {
+    // The sums for the whole months of the table, which the loop below
+    // adds up exactly too (whole days, far below 2^24).
+    static constexpr std::array<float, 12> Before{0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+    if (month >= 1 && month <= 12 && month == static_cast<float>(static_cast<int>(month)))
+        return Before[static_cast<std::size_t>(month) - 1];
     const float lastMonth = month - 1;
     float days = 0;
     for (float m = 1; m <= lastMonth; m += 1) days += monthLength(m);
