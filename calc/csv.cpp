@@ -243,7 +243,9 @@ void appendCsvField(std::string& out, std::string_view field) {
         for (const char c : {',', '"', '\r', '\n'}) quoted[static_cast<unsigned char>(c)] = true;
         return quoted;
     }();
-    if (std::ranges::none_of(field, [](char c) { return Quoted[static_cast<unsigned char>(c)]; })) {
+    bool quoted = false;
+    for (const char c : field) quoted = quoted || Quoted[static_cast<unsigned char>(c)];
+    if (!quoted) {
         out += field;
         return;
     }
