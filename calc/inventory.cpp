@@ -100,32 +100,34 @@ Targets decayTargets(const InventoryRun& run) {
 
 // The half-lives of the isotope and half-life columns' texts, kept as
 // they are met: an inventory names few nuclides, and types few half-lives,
-// on many rows. At most MaxKept of each are kept, so that a file of ever
-// new texts takes no more memory.
+// on many rows. Each text has one place of Places by its hash, where it
+// replaces whatever text was there, so that memory stays the same
+// whatever the file.
 struct HalfLives {
-    // FNV-1a: the texts are a few bytes, which the library's hash takes
-    // longer to set out on.
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const {
-            std::uint64_t hash = 14695981039346656037U;
-            for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211U;
-            return static_cast<std::size_t>(hash);
-        }
+    struct Kept {
+        std::string text;
+        IsotopeReading reading;
+        bool used = false;
     };
-    using Kept = std::unordered_map<std::string, IsotopeReading, Hash, std::equal_to<>>;
-    static constexpr std::size_t MaxKept = 256;
+    static constexpr std::size_t Places = 256;
     const NuclideTable& table;
     Law typedLaw;  // of a typed half-life's reading
-    Kept isotopes{}, typed{};
+    std::array<Kept, Places> isotopes{}, typed{};
 };
 
+// FNV-1a, of the few bytes of a text.
+std::size_t placeOf(std::string_view text) {
+    std::uint64_t hash = 14695981039346656037U;
+    for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211U;
+    return static_cast<std::size_t>(hash % HalfLives::Places);
+}
+
 template <typename Read>
-IsotopeReading keptReading(HalfLives::Kept& kept, std::string_view text, Read read) {
-    if (const auto known = kept.find(text); known != kept.end()) return known->second;
-    IsotopeReading reading = read(text);
-    if (kept.size() < HalfLives::MaxKept) kept.emplace(std::string(text), reading);
-    return reading;
+const IsotopeReading& keptReading(std::array<HalfLives::Kept, HalfLives::Places>& places, std::string_view text,
+                                  Read read) {
+    HalfLives::Kept& kept = places[placeOf(text)];
+    if (!kept.used || kept.text != text) kept = {std::string(text), read(text), true};
+    return kept.reading;
 }
 
 // The half-life of a row and its law: the half-life column's when it is
@@ -277,16 +279,25 @@ struct RowWriter {
     std::ostream& out;
     JsonArrayWriter json{out};
     std::vector<std::string> fields{};  // kept from row to row
-    std::string line{};
+    std::string line{};                 // a JSON row
+    std::string rows{};                 // CSV rows not yet handed to `out`
 };
+
+// CSV rows are handed to the stream in blocks of up to about this many
+// bytes, and whenever the input is to be read: a write for each row would
+// cost as much as its text, and each row is out before the next is waited for.
+constexpr std::size_t RowBlockBytes = 64 * 1024;
+
+void flushRows(RowWriter& writer) {
+    writeBytes(writer.out, writer.rows);
+    writer.rows.clear();
+}
 
 void writeHeader(RowWriter& writer) {
     if (writer.run.format == OutputFormat::Json) return;
     writer.fields = writer.names;
     writer.fields.insert(writer.fields.end(), writer.own.begin(), writer.own.end());
-    writer.line.clear();
-    appendCsvRecord(writer.line, writer.fields);
-    writer.out << writer.line;
+    appendCsvRecord(writer.rows, writer.fields);
 }
 
 // The JSON value of an input field: the number calc read from it, or its text.
@@ -328,8 +339,7 @@ void writeRow(RowWriter& writer, const CsvRecord& record, const Decay* result, s
         writeJsonRow(writer, result, decayedTo, problem);
         return;
     }
-    std::string& line = writer.line;
-    line.clear();
+    std::string& line = writer.rows;
     if (record.verbatim && record.fields.size() == width) {
         line += record.text;
     } else {
@@ -348,7 +358,7 @@ void writeRow(RowWriter& writer, const CsvRecord& record, const Decay* result, s
     line += ',';
     if (!problem.empty()) appendCsvField(line, problem);
     line += "\r\n";
-    writeBytes(writer.out, line);
+    if (line.size() >= RowBlockBytes) flushRows(writer);
 }
 
 bool isBlankLine(const CsvRecord& record) {
@@ -358,7 +368,11 @@ bool isBlankLine(const CsvRecord& record) {
 }  // namespace
 
 int decayInventory(CsvSource in, const InventoryRun& run, std::ostream& out, std::ostream& errors) {
-    CsvReader reader{std::move(in)};
+    RowWriter* rows = nullptr;  // once the header is read
+    CsvReader reader{[&rows, source = std::move(in)](char* buffer, std::size_t size) {
+        if (rows) flushRows(*rows);
+        return source(buffer, size);
+    }};
     CsvRecord header;
     const std::string where = "nuclivo calc: " + run.name;
     const auto readFailed = [&](const CsvRecord& at) {
@@ -386,6 +400,7 @@ int decayInventory(CsvSource in, const InventoryRun& run, std::ostream& out, std
     const std::size_t width = header.fields.size();
     RowWriter writer{run, columns, own, uniqueNames(header.fields, own), run.rows ? out : noRows};
     writeHeader(writer);
+    rows = &writer;
     std::vector<Total> totals;
     int status = 0;
     CsvRecord record;
@@ -402,6 +417,7 @@ int decayInventory(CsvSource in, const InventoryRun& run, std::ostream& out, std
             status = 1;
         }
     }
+    if (run.format == OutputFormat::Csv) flushRows(writer);  // the rows before a failed read too
     if (reader.readError) return readFailed(record);
     if (run.format == OutputFormat::Json) closeJsonArray(writer.json);
     if (run.summary) writeSummary(*run.summary, run.format, totals);

@@ -13,6 +13,7 @@
 #include "core/numbertext.h"
 #include "core/printitems.h"
 #include "core/resultlines.h"
+#include "core/shortest.h"
 
 namespace {
 
@@ -27,19 +28,9 @@ std::string lineText(const std::vector<PrintEntry>& entries) {
 // From 2^24 (single) or 2^53 (double) on, where integers are no longer all
 // held, in scientific form: 350487904256 is only as close as 3.504879e+11.
 template <typename Number>
-char* writeShortest(char (&text)[32], Number value) {
+char* writeNumber(char (&text)[32], Number value) {
     constexpr Number Exact = std::is_same_v<Number, float> ? 16777216.0f : 9007199254740992.0;
-    // A whole number below them whose last digit is not 0, days most often,
-    // is its integer's digits: shorter than any scientific form (1e+06 is
-    // shorter than 1000000, so a last 0 is left to to_chars, as is -0).
-    if (std::abs(value) < Exact && value == std::trunc(value)) {
-        const auto whole = static_cast<std::int64_t>(value);
-        if (whole % 10 != 0) return std::to_chars(text, text + sizeof text, whole).ptr;
-    }
-    const auto written = std::abs(value) >= Exact
-                             ? std::to_chars(text, text + sizeof text, value, std::chars_format::scientific)
-                             : std::to_chars(text, text + sizeof text, value);
-    return written.ptr;
+    return writeShortest(text, value, std::abs(value) >= Exact);
 }
 
 // A result's column, the text of its value, whether that is a text rather
@@ -58,7 +49,7 @@ void forEachResultField(const Decay& result, Field&& field) {
     char number[32];
     const auto lawField = [&](std::string_view column, double value, Law law) {
         const char* const end =
-            law == Law::Screens ? writeShortest(number, static_cast<float>(value)) : writeShortest(number, value);
+            law == Law::Screens ? writeNumber(number, static_cast<float>(value)) : writeNumber(number, value);
         field(ResultField{column, std::string_view(number, static_cast<std::size_t>(end - number))});
     };
     lawField(ResultColumns[0], result.decayDays, result.law);
@@ -177,12 +168,12 @@ std::string jsonText(const Json& json) { return json.dump(-1, ' ', false, Json::
 
 std::string exactNumber(float value) {
     char text[32];
-    return {text, writeShortest(text, value)};
+    return {text, writeNumber(text, value)};
 }
 
 void appendLawNumber(std::string& out, double value, Law law) {
     char text[32];
-    out.append(text, law == Law::Screens ? writeShortest(text, static_cast<float>(value)) : writeShortest(text, value));
+    out.append(text, law == Law::Screens ? writeNumber(text, static_cast<float>(value)) : writeNumber(text, value));
 }
 
 std::string lawNumber(double value, Law law) {
