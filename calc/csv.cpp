@@ -167,7 +167,7 @@ bool readWholeLine(CsvReader& reader, CsvRecord& record) {
     // Written again, a field is quoted when it holds a comma, a quote or a
     // line end: the bytes are the same when the quoted fields are those
     // that hold a comma, and no other field has a quote or a CR.
-    bool verbatim = !find(start, '\r') && !find(start, '\n');
+    bool verbatim = !find(start, '\r') && (reader.lineEnd == '\n' || !find(start, '\n'));
     int quotes = 0;
     record.fields.clear();
     for (const char* at = start;;) {

@@ -72,6 +72,15 @@ inline std::string_view trimmed(std::string_view field) {
     return field;
 }
 
+// Whether two short texts are the same, byte by byte: for a few bytes a
+// library compare's call costs more than the comparing.
+inline bool sameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t at = 0; at < a.size(); ++at)
+        if (a[at] != b[at]) return false;
+    return true;
+}
+
 // Appends `field`, quoted when it must be.
 void appendCsvField(std::string& out, std::string_view field);
 // Appends the fields as one record ended by CR LF.

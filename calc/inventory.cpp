@@ -126,7 +126,7 @@ template <typename Read>
 const IsotopeReading& keptReading(std::array<HalfLives::Kept, HalfLives::Places>& places, std::string_view text,
                                   Read read) {
     HalfLives::Kept& kept = places[placeOf(text)];
-    if (!kept.used || kept.text != text) kept = {std::string(text), read(text), true};
+    if (!kept.used || !sameText(kept.text, text)) kept = {std::string(text), read(text), true};
     return kept.reading;
 }
 
@@ -183,7 +183,7 @@ std::string calculateRow(const CsvRecord& record, const Columns& columns, std::s
     result.halfLifeDays = single(halfLife.halfLifeDays);
     result.decayDays = daysFromTo(*reference, on->date);
     result.activity = single(activity.value);
-    if (result.unit != unit) result.unit = unit;  // rows mostly share their units
+    if (!sameText(result.unit, unit)) result.unit = unit;  // rows mostly share their units
     result.start = reference;
     std::string problem;
     calculate(result, problem);

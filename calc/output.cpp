@@ -280,20 +280,29 @@ DescriptorBuffer::DescriptorBuffer(int descriptor) : descriptor_(descriptor), bu
 
 DescriptorBuffer::~DescriptorBuffer() { writeOut(); }
 
-bool DescriptorBuffer::writeOut() {
-    const char* at = pbase();
-    while (error_ == 0 && at < pptr()) {
-        const ssize_t count = ::write(descriptor_, at, static_cast<std::size_t>(pptr() - at));
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) {
-            error_ = count < 0 ? errno : EIO;
+bool DescriptorBuffer::writeAll(const char* bytes, std::size_t count) {
+    for (const char* const end = bytes + count; error_ == 0 && bytes < end;) {
+        const ssize_t written = ::write(descriptor_, bytes, static_cast<std::size_t>(end - bytes));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            error_ = written < 0 ? errno : EIO;
             break;
         }
         wrote_ = true;
-        at += count;
+        bytes += written;
     }
+    return error_ == 0;
+}
+
+bool DescriptorBuffer::writeOut() {
+    writeAll(pbase(), static_cast<std::size_t>(pptr() - pbase()));
     setp(buffer_.data(), buffer_.data() + buffer_.size());
     return error_ == 0;
+}
+
+std::streamsize DescriptorBuffer::xsputn(const char* bytes, std::streamsize count) {
+    if (static_cast<std::size_t>(count) < buffer_.size() / 2) return std::streambuf::xsputn(bytes, count);
+    return writeOut() && writeAll(bytes, static_cast<std::size_t>(count)) ? count : 0;
 }
 
 DescriptorBuffer::int_type DescriptorBuffer::overflow(int_type c) {

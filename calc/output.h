@@ -76,9 +76,13 @@ public:
 protected:
     int_type overflow(int_type c) override;
     int sync() override;
+    // A block as large as half the buffer goes to the descriptor as it is,
+    // after the bytes before it, rather than copied through the buffer.
+    std::streamsize xsputn(const char* bytes, std::streamsize count) override;
 
 private:
     bool writeOut();
+    bool writeAll(const char* bytes, std::size_t count);
     int descriptor_;
     int error_ = 0;
     bool wrote_ = false;
