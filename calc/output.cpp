@@ -30,6 +30,14 @@ std::string lineText(const std::vector<PrintEntry>& entries) {
 template <typename Number>
 char* writeNumber(char (&text)[32], Number value) {
     constexpr Number Exact = std::is_same_v<Number, float> ? 16777216.0f : 9007199254740992.0;
+    // A whole number below them whose last digit is not 0, days most often,
+    // is its integer's digits: shorter than any scientific form (1e+06 is
+    // shorter than 1000000, so a last 0 is left to the shortest decimal, as
+    // is -0). output_test holds this road to std::to_chars.
+    if (std::abs(value) < Exact && value == std::trunc(value)) {
+        const auto whole = static_cast<std::int64_t>(value);
+        if (whole % 10 != 0) return std::to_chars(text, text + sizeof text, whole).ptr;
+    }
     return writeShortest(text, value, std::abs(value) >= Exact);
 }
 
