@@ -71,8 +71,13 @@
     return made;
   };
 
+  // The rows a table shows besides those in error: a browser takes seconds
+  // to lay out tens of thousands, and the download holds them all.
+  const ShownRows = 1000;
+
   // A table of CSV bytes, its header line the column heads; each row headed
   // by its number, and a row whose `error` column has text marked as in error.
+  // Past ShownRows only the rows in error are shown, and the caption says so.
   function csvTable(bytes, captionText) {
     const [head = [], ...rows] = csvRecords(decoder.decode(bytes));
     const errorColumn = head.indexOf('error');
@@ -80,14 +85,19 @@
     const headRow = element('tr', {}, element('th', { scope: 'col', textContent: 'Row' }));
     for (const name of head) headRow.append(element('th', { scope: 'col', textContent: name }));
     const body = element('tbody');
+    const cut = rows.length > ShownRows;
     rows.forEach((fields, at) => {
+      if (at >= ShownRows && !inError(fields)) return;
       const number = element('th', { scope: 'row', textContent: `${at + 1}` });
       if (inError(fields)) number.append(element('span', { className: 'marker', textContent: 'Error' }));
       const row = element('tr', inError(fields) ? { className: 'error-row' } : {}, number);
       for (const field of fields) row.append(element('td', { textContent: field }));
       body.append(row);
     });
-    const table = element('table', {}, element('caption', { textContent: captionText }), element('thead', {}, headRow), body);
+    const caption = cut
+      ? `${captionText}: the first ${ShownRows} of ${rows.length} rows and every row in error (the download holds them all)`
+      : captionText;
+    const table = element('table', {}, element('caption', { textContent: caption }), element('thead', {}, headRow), body);
     return { table, rows: rows.length, errors: rows.filter(inError).length };
   }
 

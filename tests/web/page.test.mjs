@@ -717,6 +717,27 @@ test('the inventory page decays a file as the native nuclivo calc does', async (
     assert.deepEqual(totals, native.file('totals.csv').toString().trim().split('\r\n').slice(1));
   });
 
+  await t.test('a long inventory shows its first rows and every row in error, and downloads whole', async () => {
+    const rows = Array.from({ length: 1500 }, (_, at) => (at === 1399 ? 'P,abc,010125\n' : `P,${at + 1},010125\n`));
+    const long = Buffer.from(`isotope,activity,reference_date\n${rows.join('')}`);
+    const longFile = path.join(temporary, 'long.csv');
+    fs.writeFileSync(longFile, long);
+    await fillIn(page, { on: '011526' });
+    await page.select('#release', '');
+    if (await page.$eval('#summary', (box) => box.checked)) await page.click('#summary');
+    await page.$eval('#to-unit', (input) => (input.value = ''));
+    await (await page.$('#inventory-file')).uploadFile(longFile);
+    await decayed();
+    const native = spawnSync(nativeProgram, ['calc', '--inventory', longFile, '--on', '011526'], { timeout: DeadlineMs });
+    assert.deepEqual(await downloaded('#download', 'long-decayed.csv'), native.stdout);
+    const table = await page.$eval('#rows table', (shown) => ({
+      caption: shown.caption.textContent,
+      heads: [...shown.tBodies[0].rows].map((row) => row.cells[0].textContent),
+    }));
+    assert.match(table.caption, /the first 1000 of 1500 rows and every row in error/);
+    assert.deepEqual(table.heads, [...Array.from({ length: 1000 }, (_, at) => `${at + 1}`), '1400Error']);
+  });
+
   await t.test('the single result\u2019s form gives the native text', async () => {
     for (const oneResult of oneResults) await assertOneResult(page, oneResult);
   });
