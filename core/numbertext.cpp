@@ -258,9 +258,9 @@ constexpr std::array<char, 200> DigitPairs = [] {
 }();
 
 // Writes the form of a positive single, without its sign, from `out` on;
-// returns the end. The parts are copied 8 characters at a time from digits
+// returns the end. The parts are copied 7 characters at a time from digits
 // padded with zeros, and only the characters the form keeps are counted:
-// `out` needs 16 characters of room.
+// `out` needs 14 characters of room.
 char* writeForm(float magnitude, char* out) {
     const auto [seven, exponent] = quickSevenDigits(magnitude);
     std::array<char, 16> digits;
@@ -272,25 +272,25 @@ char* writeForm(float magnitude, char* out) {
     std::copy_n(DigitPairs.data() + 2 * (low % 100), 2, digits.data() + 5);
     int n = 7;
     while (digits[static_cast<std::size_t>(n - 1)] == '0') --n;  // the first digit is never 0
-    const auto copy8 = [](char* to, const char* from) { std::memcpy(to, from, 8); };
+    const auto copy7 = [](char* to, const char* from) { std::memcpy(to, from, 7); };
     // The fixed form while the last digit is 10^-7 or above, the first 10^6 or below.
     if (exponent - n >= -7 && exponent <= 7) {
         if (exponent <= 0) {  // a point, zeros, the digits
             *out++ = '.';
-            copy8(out, "00000000");
-            copy8(out - exponent, digits.data());
+            copy7(out, "0000000");
+            copy7(out - exponent, digits.data());
             return out - exponent + n;
         }
-        copy8(out, digits.data());  // a whole number: the digits, then zeros
+        copy7(out, digits.data());  // a whole number: the digits, then zeros
         if (exponent >= n) return out + exponent;
         out[exponent] = '.';
-        copy8(out + exponent + 1, digits.data() + exponent);
+        copy7(out + exponent + 1, digits.data() + exponent);
         return out + n + 1;
     }
     *out++ = digits[0];
     if (n > 1) {
         *out = '.';
-        copy8(out + 1, digits.data() + 1);
+        copy7(out + 1, digits.data() + 1);
         out += n;
     }
     const int power = exponent - 1;
@@ -303,10 +303,12 @@ char* writeForm(float magnitude, char* out) {
 }
 
 // A single's text: its sign, where `blankForPlus` a blank for plus too, and
-// its form. At most 13 characters, held in the string itself.
+// its form. At most 13 characters, written into the string itself, which
+// holds 15 without allocating.
 std::string numberText(float value, bool blankForPlus) {
-    std::array<char, 24> text;  // the sign and writeForm's room
-    char* out = text.data();
+    std::string text(15, ' ');  // the sign and writeForm's room, in place
+    char* const first = text.data();
+    char* out = first;
     if (value < 0)
         *out++ = '-';
     else if (blankForPlus)
@@ -315,7 +317,8 @@ std::string numberText(float value, bool blankForPlus) {
         *out++ = '0';
     else
         out = writeForm(std::fabs(value), out);
-    return std::string(text.data(), out);
+    text.resize(static_cast<std::size_t>(out - first));
+    return text;
 }
 
 // The scanned number as it is read: its kept digits and where the point goes.
