@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 
 // The digits are Schubfach's (R. Giulietti, "The Schubfach way to render
 // doubles", 2020): the value's rounding interval, scaled by 10^-k so that it
@@ -166,46 +165,14 @@ struct Decimal {
     int exponent;
 };
 
-// Divides `digits` by 10^Zeros if it is a multiple: times 5^-Zeros modulo
-// 2^64 and rotated by Zeros, a multiple is its quotient and any other number
-// comes out larger than every quotient can be.
-template <int Zeros>
-void divideOutZeros(Decimal& decimal) {
-    constexpr std::uint64_t Power = PowersOfTen[Zeros], Five = Power >> Zeros;
-    constexpr std::uint64_t Inverse = [] {
-        std::uint64_t inverse = Five;  // right in 3 bits; each step doubles them
-        for (int step = 0; step < 5; ++step) inverse *= 2 - Five * inverse;
-        return inverse;
-    }();
-    static_assert(Five * Inverse == 1);
-    const std::uint64_t quotient = std::rotr(decimal.digits * Inverse, Zeros);
-    if (quotient > UINT64_MAX / Power) return;
-    decimal.digits = quotient;
-    decimal.exponent += Zeros;
-}
-
-// A whole number within the significand, or a multiple of 10 from the
-// rounding interval, has at most MostDigits - 1 digits, so at most
-// MostDigits - 2 zeros: 15 for a double, 7 for a single.
-template <typename Form>
-[[gnu::always_inline]] inline Decimal withoutTrailingZeros(Decimal decimal) {
-    if constexpr (Form::MostDigits > 9) divideOutZeros<8>(decimal);
-    divideOutZeros<4>(decimal);
-    divideOutZeros<2>(decimal);
-    divideOutZeros<1>(decimal);
-    return decimal;
-}
-
 // The shortest decimal in the rounding interval of c * 2^q, the nearest of
-// them, the even one on a tie; without trailing zeros.
+// them, the even one on a tie; trailing zeros are left to the writer, which
+// finds them in the digits it makes anyway.
 template <typename Form>
 Decimal shortestDecimal(typename Form::Bits c, int q, bool lowerCloser) {
     using Bits = typename Form::Bits;
     // A whole number within the significand is its own.
-    if (q <= 0 && q >= -Form::FractionBits && (c & ((Bits{1} << -q) - 1)) == 0) {
-        const Decimal whole = {c >> -q, 0};
-        return whole.digits % 10 != 0 ? whole : withoutTrailingZeros<Form>(whole);
-    }
+    if (q <= 0 && q >= -Form::FractionBits && (c & ((Bits{1} << -q) - 1)) == 0) return {c >> -q, 0};
     const bool even = c % 2 == 0;
     const int k = lowerCloser ? floorLog10ThreeQuartersPow2(q) : floorLog10Pow2(q);
     const int h = q + floorLog2Pow10(-k) + 1;
@@ -217,7 +184,7 @@ Decimal shortestDecimal(typename Form::Bits c, int q, bool lowerCloser) {
         // The one multiple of 10 inside, if one is.
         const Bits tenths = whole / 10;
         const bool belowInside = lower <= 40 * tenths, aboveInside = 40 * tenths + 40 <= upper;
-        if (belowInside != aboveInside) return withoutTrailingZeros<Form>({tenths + aboveInside, k + 1});
+        if (belowInside != aboveInside) return {tenths + aboveInside, k + 1};
     }
     // No multiple of 10 is inside, but for 10 itself from a whole number below it.
     const bool belowInside = lower <= 4 * whole, aboveInside = 4 * whole + 4 <= upper;
@@ -227,67 +194,98 @@ Decimal shortestDecimal(typename Form::Bits c, int q, bool lowerCloser) {
     return digits == 10 ? Decimal{1, k + 1} : Decimal{digits, k};
 }
 
-constexpr auto DigitPairs = [] {
-    std::array<char, 200> pairs{};
-    for (std::size_t i = 0; i < 100; ++i) {
-        pairs[2 * i] = static_cast<char>('0' + i / 10);
-        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-    }
-    return pairs;
-}();
+constexpr std::uint64_t AsciiZeros = 0x3030303030303030;
 
-void writePair(char* at, std::size_t pair) { std::memcpy(at, &DigitPairs[2 * pair], 2); }
-
-// The 2 * Pairs digits of a number below 10^(2 * Pairs), leading zeros
-// included: the number over 10^(2 * Pairs - 2) in 56-bit fixed point, read a
-// pair at a time. The scale, rounded up, overstates that quotient by less
-// than 10^8 * 2^-56 (below 10^-8), and a pair would go wrong only from
-// 10^-6 up: every pair is exact.
-template <std::size_t Pairs>
-[[gnu::always_inline]] inline void writePairs(char* at, std::uint64_t number) {
-    constexpr std::uint64_t Point = std::uint64_t{1} << 56, Scale = Point / PowersOfTen[2 * Pairs - 2] + 1;
-    std::uint64_t fixed = number * Scale;
-    [&]<std::size_t... Pair>(std::index_sequence<Pair...>) {
-        ((writePair(at + 2 * Pair, static_cast<std::size_t>(fixed >> 56)), fixed = fixed % Point * 100), ...);
-    }
-    (std::make_index_sequence<Pairs>());
+// The eight digits of a number below 10^8, leading zeros included, one a
+// byte in writing order (the first in the lowest byte), as values 0 to 9:
+// halves of four digits in 32-bit lanes, split into pairs in 16-bit lanes,
+// split into digits in bytes, each lane's quotient a multiplication and a
+// shift that is exact for its range (x / 100 below 43,699, x / 10 below 179).
+[[gnu::always_inline]] inline std::uint64_t eightDigits(std::uint32_t number) {
+    const std::uint64_t fours = number / 10000 | std::uint64_t{number % 10000} << 32;
+    const std::uint64_t hundreds = (fours * 10486 >> 20) & 0x0000007F0000007F;
+    const std::uint64_t pairs = hundreds | (fours - 100 * hundreds) << 16;
+    const std::uint64_t tens = (pairs * 103 >> 10) & 0x000F000F000F000F;
+    return tens | (pairs - 10 * tens) << 8;
 }
 
-// high * 10^16 + low (high below 10^8, low below 10^16) in `digits`, the
-// last of its `length` digits at digits + 31; returns the first.
-[[gnu::always_inline]] inline const char* placeDigits(char* digits, std::uint64_t high, std::uint64_t low, int length) {
-    if (length <= 4) {
-        writePairs<2>(digits + 28, low);
-    } else if (length <= 8) {
-        writePairs<4>(digits + 24, low);
-    } else {
-        writePairs<4>(digits + 24, low % TenToEight);
-        writePairs<4>(digits + 16, low / TenToEight);
-        if (length == 17)
-            digits[15] = static_cast<char>('0' + high);
-        else if (length > 17)
-            writePairs<4>(digits + 8, high);
+template <std::size_t Blocks>
+void writeBlocks(char* at, const std::array<std::uint64_t, Blocks>& blocks) {
+    for (std::size_t i = 0; i < Blocks; ++i) {
+        const std::uint64_t text = blocks[i] | AsciiZeros;
+        std::memcpy(at + 8 * i, &text, 8);
     }
-    return digits + 32 - length;
 }
+
+// The digits of a number below 10^(8 * Blocks + 1) with all those places:
+// the first digit and the rest in blocks as eightDigits gives them; split
+// by 10^8 down to the first nine digits, then in 32 bits.
+template <std::size_t Blocks>
+struct Digits {
+    char first;
+    std::array<std::uint64_t, Blocks> rest;
+
+    [[gnu::always_inline]] explicit Digits(std::uint64_t number) {
+        for (std::size_t i = Blocks - 1; i > 0; --i) {
+            const std::uint64_t quotient = number / TenToEight;
+            rest[i] = eightDigits(static_cast<std::uint32_t>(number - quotient * TenToEight));
+            number = quotient;
+        }
+        const auto lead = static_cast<std::uint32_t>(number);
+        first = static_cast<char>('0' + lead / TenToEight);
+        rest[0] = eightDigits(static_cast<std::uint32_t>(lead % TenToEight));
+    }
+};
+
+// A decimal's digits widened to all 8 * Blocks + 1 places, trailing zeros
+// filling the places past `length`, the count of its digits without them.
+template <std::size_t Blocks>
+struct Significand : Digits<Blocks> {
+    int length;
+
+    [[gnu::always_inline]] explicit Significand(std::uint64_t widened) : Digits<Blocks>(widened) {
+        // The last block with a digit but 0 has its trailing zeros as its
+        // top bytes.
+        std::size_t last = Blocks;
+        while (last > 0 && this->rest[last - 1] == 0) --last;
+        length = last == 0 ? 1 : 8 * static_cast<int>(last) + 1 - std::countl_zero(this->rest[last - 1]) / 8;
+    }
+    void write(char* at) const {
+        *at = this->first;
+        writeBlocks(at + 1, this->rest);
+    }
+};
 
 int digitCount(std::uint64_t number) {
     const auto guess = static_cast<int>(std::bit_width(number) * 1233 >> 12);
     return guess + (number >= PowersOfTen[static_cast<std::size_t>(guess)]);
 }
 
+void writePair(char* at, std::size_t pair) {
+    static constexpr auto DigitPairs = [] {
+        std::array<char, 200> pairs{};
+        for (std::size_t i = 0; i < 100; ++i) {
+            pairs[2 * i] = static_cast<char>('0' + i / 10);
+            pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+        return pairs;
+    }();
+    std::memcpy(at, &DigitPairs[2 * pair], 2);
+}
+
 // The text of -decimal (negative) or decimal, of the value c * 2^q, as
-// to_chars lays it out. Put together with whole blocks of digits in `line`,
-// whose first 32 characters are then the text.
-template <typename Form>
+// to_chars lays it out, decided from the digit count and the exponent. Put
+// together in `line`, whose first 32 characters are then the text; every
+// block written past the text's end lands inside it.
+template <std::size_t Blocks>
 [[gnu::always_inline]] inline char* writeDecimal(char* first, bool negative, Decimal decimal, bool scientific,
                                                  std::uint64_t c, int q) {
-    char digits[64], line[64];
-    constexpr std::size_t Block = 24;  // more than the 17 digits of a double
-    const int length = digitCount(decimal.digits);
-    const int exponent = decimal.exponent + length - 1;  // of the first digit
-    const std::uint64_t high = Form::MostDigits > 16 && length > 16 ? decimal.digits / TenToSixteen : 0;
-    const char* significand = placeDigits(digits, high, decimal.digits - high * TenToSixteen, length);
+    const int givenLength = digitCount(decimal.digits);
+    const int exponent = decimal.exponent + givenLength - 1;  // of the first digit
+    const Significand<Blocks> significand(decimal.digits *
+                                          PowersOfTen[8 * Blocks + 1 - static_cast<std::size_t>(givenLength)]);
+    const int length = significand.length;
+    char line[64];
     char* out = line;
     *out = '-';
     out += negative;
@@ -295,29 +293,35 @@ template <typename Form>
     // A three-digit exponent's one more character never tips the choice.
     const int scientificLength = length + (length > 1) + 4;
     if (!scientific && fixedLength <= scientificLength) {
-        if (decimal.exponent > 0 && q > 0) {
+        if (exponent >= length && q > 0) {
             // A whole number with more digits than its shortest decimal is
-            // written exactly (only such a number has q > 0); below 10^22.
+            // written exactly (only such a number has q > 0); below 10^22,
+            // so its top six digits are (exact / 2^16) / 5^16.
             const Wide exact = Wide{c} << q;
-            significand = placeDigits(digits, static_cast<std::uint64_t>(exact / TenToSixteen),
-                                      static_cast<std::uint64_t>(exact % TenToSixteen), fixedLength);
-            std::memcpy(out, significand, Block);
-        } else if (decimal.exponent >= 0) {
-            std::memcpy(out, significand, Block);
-            std::memset(out + length, '0', Block);
+            const std::uint64_t top = static_cast<std::uint64_t>(exact >> 16) / (TenToSixteen >> 16);
+            char digits[48];  // read 24 from its first `fixedLength`
+            const Digits<2> rest(static_cast<std::uint64_t>(exact) - top * TenToSixteen);
+            writeBlocks(digits, std::array{eightDigits(static_cast<std::uint32_t>(top))});
+            writeBlocks(digits + 8, rest.rest);
+            std::memcpy(out, digits + 24 - fixedLength, 24);
+        } else if (exponent >= length - 1) {
+            // Whole: the widened digits hold all its zeros.
+            significand.write(out);
         } else if (exponent >= 0) {
-            std::memcpy(out, significand, Block);
-            std::memcpy(out + exponent + 2, significand + exponent + 1, Block);
+            significand.write(out);
+            char after[16];
+            std::memcpy(after, out + exponent + 1, sizeof after);
             out[exponent + 1] = '.';
+            std::memcpy(out + exponent + 2, after, sizeof after);
         } else {
             std::memcpy(out, "0.000000", 8);
-            std::memcpy(out + 1 - exponent, significand, Block);
+            significand.write(out + 1 - exponent);
         }
         out += fixedLength;
     } else {
-        out[0] = significand[0];
+        out[0] = significand.first;
         out[1] = '.';
-        std::memcpy(out + 2, significand + 1, Block);
+        writeBlocks(out + 2, significand.rest);
         out += length + (length > 1);
         *out++ = 'e';
         *out++ = exponent < 0 ? '-' : '+';
@@ -340,8 +344,11 @@ char* writeValue(char* first, Value value, bool scientific) {
     if (biased != Form::ExponentMask && (biased != 0 || fraction != 0)) {
         const Bits c = biased != 0 ? fraction | Bits{1} << Form::FractionBits : fraction;
         const int q = (biased != 0 ? biased : 1) - Form::ExponentBias;
-        return writeDecimal<Form>(first, negative, shortestDecimal<Form>(c, q, fraction == 0 && biased > 1), scientific,
-                                  c, q);
+        const Decimal decimal = shortestDecimal<Form>(c, q, fraction == 0 && biased > 1);
+        // Nine digits take one block; only a double's may take two.
+        if (Form::MostDigits > 9 && decimal.digits >= PowersOfTen[9])
+            return writeDecimal<2>(first, negative, decimal, scientific, c, q);
+        return writeDecimal<1>(first, negative, decimal, scientific, c, q);
     }
     char* out = first;
     *out = '-';
