@@ -172,7 +172,7 @@ template <typename Form>
 Decimal shortestDecimal(typename Form::Bits c, int q, bool lowerCloser) {
     using Bits = typename Form::Bits;
     // A whole number within the significand is its own.
-    if (q <= 0 && q >= -Form::FractionBits && (c & ((Bits{1} << -q) - 1)) == 0) return {c >> -q, 0};
+    if (static_cast<unsigned>(-q) <= Form::FractionBits && std::countr_zero(c) >= -q) return {c >> -q, 0};
     const bool even = c % 2 == 0;
     const int k = lowerCloser ? floorLog10ThreeQuartersPow2(q) : floorLog10Pow2(q);
     const int h = q + floorLog2Pow10(-k) + 1;
@@ -197,16 +197,18 @@ Decimal shortestDecimal(typename Form::Bits c, int q, bool lowerCloser) {
 constexpr std::uint64_t AsciiZeros = 0x3030303030303030;
 
 // The eight digits of a number below 10^8, leading zeros included, one a
-// byte in writing order (the first in the lowest byte), as values 0 to 9:
-// halves of four digits in 32-bit lanes, split into pairs in 16-bit lanes,
-// split into digits in bytes, each lane's quotient a multiplication and a
-// shift that is exact for its range (x / 100 below 43,699, x / 10 below 179).
+// byte in writing order (the first in the lowest byte), as values 0 to 9.
+// Every lane at once: a lane of 100 * quotient + remainder (two of four
+// digits, then four of two) plus quotient * (2^half - 100) leaves the
+// remainder in its low half and the quotient in its high one; each lane's
+// quotient is a multiplication and a shift exact for its range (x / 100
+// below 43,699, x / 10 below 179). That leaves the first digit in the top
+// byte, and a byte swap puts it first.
 [[gnu::always_inline]] inline std::uint64_t eightDigits(std::uint32_t number) {
-    const std::uint64_t fours = number / 10000 | std::uint64_t{number % 10000} << 32;
-    const std::uint64_t hundreds = (fours * 10486 >> 20) & 0x0000007F0000007F;
-    const std::uint64_t pairs = hundreds | (fours - 100 * hundreds) << 16;
-    const std::uint64_t tens = (pairs * 103 >> 10) & 0x000F000F000F000F;
-    return tens | (pairs - 10 * tens) << 8;
+    std::uint64_t lanes = number + std::uint64_t{number / 10000} * ((std::uint64_t{1} << 32) - 10000);
+    lanes += ((lanes * 10486 >> 20) & 0x0000007F0000007F) * ((1 << 16) - 100);
+    lanes += ((lanes * 103 >> 10) & 0x000F000F000F000F) * ((1 << 8) - 10);
+    return __builtin_bswap64(lanes);
 }
 
 template <std::size_t Blocks>
@@ -273,10 +275,17 @@ void writePair(char* at, std::size_t pair) {
     std::memcpy(at, &DigitPairs[2 * pair], 2);
 }
 
+template <std::size_t Size>
+void moveOn(char* at) {
+    char moved[Size];
+    std::memcpy(moved, at, Size);
+    std::memcpy(at + 1, moved, Size);
+}
+
 // The text of -decimal (negative) or decimal, of the value c * 2^q, as
-// to_chars lays it out, decided from the digit count and the exponent. Put
-// together in `line`, whose first 32 characters are then the text; every
-// block written past the text's end lands inside it.
+// to_chars lays it out, the form decided from the digit count and the
+// exponent alone. Blocks are written whole, past the text's end but within
+// the 32 characters.
 template <std::size_t Blocks>
 [[gnu::always_inline]] inline char* writeDecimal(char* first, bool negative, Decimal decimal, bool scientific,
                                                  std::uint64_t c, int q) {
@@ -285,44 +294,50 @@ template <std::size_t Blocks>
     const Significand<Blocks> significand(decimal.digits *
                                           PowersOfTen[8 * Blocks + 1 - static_cast<std::size_t>(givenLength)]);
     const int length = significand.length;
-    char line[64];
-    char* out = line;
+    char* out = first;
     *out = '-';
     out += negative;
-    const int fixedLength = exponent >= length - 1 ? exponent + 1 : exponent >= 0 ? length + 1 : length + 1 - exponent;
-    // A three-digit exponent's one more character never tips the choice.
-    const int scientificLength = length + (length > 1) + 4;
-    if (!scientific && fixedLength <= scientificLength) {
+    // Fixed is no longer than scientific, length + (length > 1) + 4 (a
+    // three-digit exponent's one more character never tips it), from 3 or
+    // 4 leading zeros to 3 or 4 trailing ones past the last digit.
+    const int point = length > 1;
+    if (!scientific && static_cast<unsigned>(exponent + 3 + point) <= static_cast<unsigned>(length + 6 + 2 * point)) {
         if (exponent >= length && q > 0) {
             // A whole number with more digits than its shortest decimal is
             // written exactly (only such a number has q > 0); below 10^22,
             // so its top six digits are (exact / 2^16) / 5^16.
             const Wide exact = Wide{c} << q;
             const std::uint64_t top = static_cast<std::uint64_t>(exact >> 16) / (TenToSixteen >> 16);
-            char digits[48];  // read 24 from its first `fixedLength`
             const Digits<2> rest(static_cast<std::uint64_t>(exact) - top * TenToSixteen);
+            char digits[48];  // read 24 from its first `exponent + 1`
             writeBlocks(digits, std::array{eightDigits(static_cast<std::uint32_t>(top))});
             writeBlocks(digits + 8, rest.rest);
-            std::memcpy(out, digits + 24 - fixedLength, 24);
+            std::memcpy(out, digits + 23 - exponent, 24);
+            out += exponent + 1;
         } else if (exponent >= length - 1) {
             // Whole: the widened digits hold all its zeros.
             significand.write(out);
+            out += exponent + 1;
         } else if (exponent >= 0) {
+            // The digits after the point moved on by one, in a block that
+            // ends within the 32 characters.
             significand.write(out);
-            char after[16];
-            std::memcpy(after, out + exponent + 1, sizeof after);
+            if (exponent < 8)
+                moveOn<16>(out + exponent + 1);
+            else
+                moveOn<8>(out + exponent + 1);
             out[exponent + 1] = '.';
-            std::memcpy(out + exponent + 2, after, sizeof after);
+            out += length + 1;
         } else {
             std::memcpy(out, "0.000000", 8);
             significand.write(out + 1 - exponent);
+            out += length + 1 - exponent;
         }
-        out += fixedLength;
     } else {
         out[0] = significand.first;
         out[1] = '.';
         writeBlocks(out + 2, significand.rest);
-        out += length + (length > 1);
+        out += length + point;
         *out++ = 'e';
         *out++ = exponent < 0 ? '-' : '+';
         const auto magnitude = static_cast<std::size_t>(std::abs(exponent));
@@ -330,8 +345,7 @@ template <std::size_t Blocks>
         writePair(out, magnitude % 100);
         out += 2;
     }
-    std::memcpy(first, line, 32);
-    return first + (out - line);
+    return out;
 }
 
 template <typename Form, typename Value>
