@@ -246,11 +246,14 @@ struct Significand : Digits<Blocks> {
     int length;
 
     [[gnu::always_inline]] explicit Significand(std::uint64_t widened) : Digits<Blocks>(widened) {
-        // The last block with a digit but 0 has its trailing zeros as its
-        // top bytes.
-        std::size_t last = Blocks;
-        while (last > 0 && this->rest[last - 1] == 0) --last;
-        length = last == 0 ? 1 : 8 * static_cast<int>(last) + 1 - std::countl_zero(this->rest[last - 1]) / 8;
+        // A block's trailing zeros are its top bytes that are 0, all eight
+        // of a block of zeros (countl_zero(0) is 64).
+        length = 8 * static_cast<int>(Blocks) + 1;
+        for (std::size_t i = Blocks; i-- > 0;) {
+            const int zeros = std::countl_zero(this->rest[i]) / 8;
+            length -= zeros;
+            if (zeros < 8) break;
+        }
     }
     void write(char* at) const {
         *at = this->first;
