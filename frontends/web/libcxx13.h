@@ -7,13 +7,11 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <iterator>
 #include <memory>
-#include <optional>
 #include <string>
 #include <type_traits>
 #include <version>
@@ -74,47 +72,6 @@ inline from_chars_result from_chars(const char* first, const char* last, double&
     if (errno == ERANGE && (isinf(read) || read == 0)) return {at, errc::result_out_of_range};
     value = read;
     return {at, errc()};
-}
-
-// And writes integers alone. These write as to_chars does: the fewest
-// significant digits that read back to the value (printf's correctly rounded
-// ones, tried from one digit up), scientific as printf's %e writes them; the
-// plain form fixed unless scientific is shorter.
-template <class Number>
-requires is_floating_point_v<Number> to_chars_result to_chars(char* first, char* last, Number value,
-                                                              optional<chars_format> format = nullopt) {
-    string text = signbit(value) ? "-" : "";
-    if (isinf(value) || isnan(value)) {
-        text += isinf(value) ? "inf" : "nan";
-    } else {
-        char scientific[32];
-        for (int precision = 0;; ++precision) {
-            snprintf(scientific, sizeof scientific, "%.*e", precision, static_cast<double>(fabs(value)));
-            if (is_same_v<Number, float> ? strtof(scientific, nullptr) == fabs(value)
-                                         : strtod(scientific, nullptr) == fabs(value))
-                break;
-        }
-        const char* const exponentAt = strchr(scientific, 'e');
-        const int exponent = atoi(exponentAt + 1);
-        string digits(scientific, static_cast<size_t>(exponentAt - scientific));
-        if (digits.size() > 1) digits.erase(1, 1);
-        string fixed;
-        if (exponent < 0) {
-            fixed = "0." + string(static_cast<size_t>(-exponent - 1), '0') + digits;
-        } else if (digits.size() <= static_cast<size_t>(exponent) + 1) {
-            // An integer in full, beyond the digits that read back.
-            char integer[320];
-            snprintf(integer, sizeof integer, "%.0f", static_cast<double>(fabs(value)));
-            fixed = integer;
-        } else {
-            fixed = digits.substr(0, static_cast<size_t>(exponent) + 1) + "." +
-                    digits.substr(static_cast<size_t>(exponent) + 1);
-        }
-        text +=
-            format == chars_format::scientific || (!format && strlen(scientific) < fixed.size()) ? scientific : fixed;
-    }
-    if (static_cast<size_t>(last - first) < text.size()) return {last, errc::value_too_large};
-    return {copy(text.begin(), text.end(), first), errc()};
 }
 }  // namespace std
 #endif
