@@ -239,32 +239,49 @@ struct Digits {
     }
 };
 
-// A decimal's digits widened to all 8 * Blocks + 1 places, trailing zeros
-// filling the places past `length`, the count of its digits without them.
-template <std::size_t Blocks>
-struct Significand : Digits<Blocks> {
-    int length;
+int digitCount(std::uint64_t number) {
+    const auto guess = static_cast<int>(std::bit_width(number) * 1233 >> 12);
+    return guess + (number >= PowersOfTen[static_cast<std::size_t>(guess)]);
+}
 
-    [[gnu::always_inline]] explicit Significand(std::uint64_t widened) : Digits<Blocks>(widened) {
+// A decimal's digits widened to all 8 * Blocks + 1 places, trailing zeros
+// filling the places past `length`, the count of its digits without them;
+// `givenLength` counts them with them.
+template <std::size_t Blocks>
+struct Significand {
+    char first;
+    std::array<std::uint64_t, Blocks> rest;
+    int givenLength, length;
+
+    [[gnu::always_inline]] explicit Significand(std::uint64_t digits) {
+        if (Blocks == 1 && digits < TenToEight) {
+            // Eight places with the leading zero bytes shifted out.
+            const std::uint64_t block = eightDigits(static_cast<std::uint32_t>(digits));
+            const int leading = std::countr_zero(block) / 8;
+            const std::uint64_t widened = block >> (8 * leading);
+            first = static_cast<char>('0' + (widened & 0xFF));
+            rest[0] = widened >> 8;
+            givenLength = 8 - leading;
+        } else {
+            givenLength = digitCount(digits);
+            const Digits<Blocks> widened(digits * PowersOfTen[8 * Blocks + 1 - static_cast<std::size_t>(givenLength)]);
+            first = widened.first;
+            rest = widened.rest;
+        }
         // A block's trailing zeros are its top bytes that are 0, all eight
         // of a block of zeros (countl_zero(0) is 64).
         length = 8 * static_cast<int>(Blocks) + 1;
         for (std::size_t i = Blocks; i-- > 0;) {
-            const int zeros = std::countl_zero(this->rest[i]) / 8;
+            const int zeros = std::countl_zero(rest[i]) / 8;
             length -= zeros;
             if (zeros < 8) break;
         }
     }
     void write(char* at) const {
-        *at = this->first;
-        writeBlocks(at + 1, this->rest);
+        *at = first;
+        writeBlocks(at + 1, rest);
     }
 };
-
-int digitCount(std::uint64_t number) {
-    const auto guess = static_cast<int>(std::bit_width(number) * 1233 >> 12);
-    return guess + (number >= PowersOfTen[static_cast<std::size_t>(guess)]);
-}
 
 void writePair(char* at, std::size_t pair) {
     static constexpr auto DigitPairs = [] {
@@ -292,10 +309,8 @@ void moveOn(char* at) {
 template <std::size_t Blocks>
 [[gnu::always_inline]] inline char* writeDecimal(char* first, bool negative, Decimal decimal, bool scientific,
                                                  std::uint64_t c, int q) {
-    const int givenLength = digitCount(decimal.digits);
-    const int exponent = decimal.exponent + givenLength - 1;  // of the first digit
-    const Significand<Blocks> significand(decimal.digits *
-                                          PowersOfTen[8 * Blocks + 1 - static_cast<std::size_t>(givenLength)]);
+    const Significand<Blocks> significand(decimal.digits);
+    const int exponent = decimal.exponent + significand.givenLength - 1;  // of the first digit
     const int length = significand.length;
     char* out = first;
     *out = '-';
