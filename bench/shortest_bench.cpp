@@ -1,6 +1,6 @@
 // The shortest decimal of a number, as nuclivo calc writes one: writeShortest
-// against std::to_chars, whose text it matches, on a mix of typical values and
-// on doubles of every exponent with all their digits.
+// against std::to_chars, whose text it matches, on a mix of typical values, on
+// doubles of all 17 digits and on doubles of every exponent.
 #include <benchmark/benchmark.h>
 
 #include <bit>
@@ -17,6 +17,12 @@ namespace {
 template <typename Value>
 const std::vector<Value>& typicalValues() {
     static const std::vector<Value> values = {Value(1.468218e-07), 365, 0.5, Value(1.2567279e-28), Value(12345.678)};
+    return values;
+}
+
+// Doubles that need all 17 digits, the most there are to write.
+const std::vector<double>& seventeenDigitDoubles() {
+    static const std::vector<double> values = {1.256727927116218e-88, 91.72022001375252};
     return values;
 }
 
@@ -51,6 +57,8 @@ BENCHMARK_CAPTURE(shortestOf, typicalDoubles, typicalValues<double>());
 BENCHMARK_CAPTURE(toCharsOf, typicalDoubles, typicalValues<double>());
 BENCHMARK_CAPTURE(shortestOf, typicalSingles, typicalValues<float>());
 BENCHMARK_CAPTURE(toCharsOf, typicalSingles, typicalValues<float>());
+BENCHMARK_CAPTURE(shortestOf, seventeenDigitDoubles, seventeenDigitDoubles());
+BENCHMARK_CAPTURE(toCharsOf, seventeenDigitDoubles, seventeenDigitDoubles());
 BENCHMARK_CAPTURE(shortestOf, anyDoubles, anyDoubles());
 BENCHMARK_CAPTURE(toCharsOf, anyDoubles, anyDoubles());
 

@@ -198,12 +198,12 @@ constexpr std::uint64_t AsciiZeros = 0x3030303030303030;
 
 // The eight digits of a number below 10^8, leading zeros included, one a
 // byte in writing order (the first in the lowest byte), as values 0 to 9.
-// Every lane at once: a lane of 100 * quotient + remainder (two of four
-// digits, then four of two) plus quotient * (2^half - 100) leaves the
-// remainder in its low half and the quotient in its high one; each lane's
-// quotient is a multiplication and a shift exact for its range (x / 100
-// below 43,699, x / 10 below 179). That leaves the first digit in the top
-// byte, and a byte swap puts it first.
+// Every lane at once, by 10^4 in one of 64 bits, by 100 in two of 32, by 10
+// in four of 16: a lane of divisor * quotient + remainder plus quotient *
+// (2^half - divisor) holds the remainder in its low half and the quotient
+// in its high one. Each quotient is a multiplication and a shift exact for
+// its range (x / 100 below 43,699, x / 10 below 179). That leaves the
+// first digit in the top byte, and a byte swap puts it first.
 [[gnu::always_inline]] inline std::uint64_t eightDigits(std::uint32_t number) {
     std::uint64_t lanes = number + std::uint64_t{number / 10000} * ((std::uint64_t{1} << 32) - 10000);
     lanes += ((lanes * 10486 >> 20) & 0x0000007F0000007F) * ((1 << 16) - 100);
