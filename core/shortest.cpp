@@ -1,10 +1,12 @@
 #include "core/shortest.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 // The digits are Schubfach's (R. Giulietti, "The Schubfach way to render
 // doubles", 2020): the value's rounding interval, scaled by 10^-k so that it
@@ -347,7 +349,7 @@ template <std::size_t Blocks>
             out[exponent + 1] = '.';
             out += length + 1;
         } else {
-            std::memcpy(out, "0.000000", 8);
+            std::copy_n("0.000000", 8, out);
             significand.write(out + 1 - exponent);
             out += length + 1 - exponent;
         }
@@ -385,10 +387,8 @@ char* writeValue(char* first, Value value, bool scientific) {
     char* out = first;
     *out = '-';
     out += negative;
-    const char* text = biased == 0 ? (scientific ? "0e+00" : "0") : fraction == 0 ? "inf" : "nan";
-    const std::size_t length = std::strlen(text);
-    std::memcpy(out, text, length);
-    return out + length;
+    const std::string_view text = biased == 0 ? (scientific ? "0e+00" : "0") : fraction == 0 ? "inf" : "nan";
+    return std::copy(text.begin(), text.end(), out);
 }
 
 }  // namespace
