@@ -45,13 +45,17 @@ seconds_for() {
 t1=$(seconds_for 1000)
 t2=$(seconds_for 2000)
 
+# The run's end bounds the first snapshot's time from above: the file's time
+# of change comes from the kernel's coarse clock, whose tick of several
+# milliseconds can put it before the start.
 best=""
 for _ in 1 2 3 4 5; do
     rm -rf "$work/snap"
     start=$(date +%s%N)
     (cd "$work" && printf 'q ' | "$binary" --batch --snapshots snap >/dev/null)
-    first=$(stat -c '%.9Y' "$work/snap/0001.png" | tr -d .)
-    ms=$(awk -v a="$start" -v b="$first" 'BEGIN { printf "%.2f", (b - a) / 1e6 }')
+    end=$(date +%s%N)
+    [ -s "$work/snap/0001.png" ] || { echo "no title snapshot" >&2; exit 1; }
+    ms=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", (b - a) / 1e6 }')
     if [ -z "$best" ] || awk -v m="$ms" -v b="$best" 'BEGIN { exit !(m < b) }'; then best=$ms; fi
 done
 
@@ -104,7 +108,7 @@ fi
 echo "Whole process, batch (instructions: $counter)"
 figure "1,000 calculations (seconds)" "$t1" 0.5 s
 figure "2,000 calculations against 1,000 (ratio)" "$(awk -v a="$t1" -v b="$t2" 'BEGIN { printf "%.2f", b / a }')" 2.2 ""
-figure "start-up to the first title snapshot (best of 5)" "$best" 50 ms
+figure "start-up to the first title snapshot, the whole run (best of 5)" "$best" 50 ms
 figure "instructions per calculation (the N road)" "$per_calculation" 100000 instructions "$no_counter"
 figure "instructions per snapshot (PNG and text)" "$per_snapshot" 1500000 instructions "$no_counter"
 figure "start-up: a run of one calculation, instructions" "$startup" 6500000 instructions "$no_counter"
