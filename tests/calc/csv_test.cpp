@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/calc/csvread.h"
 #include "tests/support/casename.h"
 
 namespace {
@@ -28,12 +29,7 @@ struct ReadCase {
 
 void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
 
-struct Read {
-    std::vector<Fields> records;
-    std::vector<int> lines;
-    std::vector<std::string> problems;
-    std::vector<std::optional<std::string>> verbatim;  // each record's text when it is verbatim
-};
+using Read = CsvRead;
 
 class CsvReading : public ::testing::TestWithParam<ReadCase> {};
 
@@ -86,32 +82,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"LoneCarriageReturnBesideLineFeeds", "a\rb\nc\r\n", {{"a\rb"}, {"c"}}, {1, 2}}),
     caseName);
 
-Read readAll(CsvReader& reader) {
-    Read read;
-    CsvRecord record;
-    while (readCsvRecord(reader, record)) {
-        read.records.emplace_back(record.fields.begin(), record.fields.end());
-        read.lines.push_back(record.line);
-        read.problems.push_back(record.problem);
-        read.verbatim.push_back(record.verbatim ? std::optional<std::string>(record.text) : std::nullopt);
-    }
-    return read;
-}
-
-Read readAll(const std::string& text) {
-    CsvReader reader{textSource(text)};
-    return readAll(reader);
-}
+Read readAll(const std::string& text) { return readInBlocks(text, MaxRecordBytes, MaxRecordBytes); }
 
 // The text's first line, which tells its line ends, then a byte a read.
-Read readOneByteAtATime(const std::string& text) {
-    const std::size_t firstLine = text.find(text.find('\n') != std::string::npos ? '\n' : '\r');
-    std::size_t first = firstLine == std::string::npos ? text.size() : firstLine + 1;
-    CsvSource whole = textSource(text);
-    CsvReader reader{
-        [whole, first](char* buffer, std::size_t) mutable { return whole(buffer, std::exchange(first, 1)); }};
-    return readAll(reader);
-}
+Read readOneByteAtATime(const std::string& text) { return readInBlocks(text, firstLineLength(text), 1); }
 
 // A source that gives a byte a read never holds a whole line ahead, so the
 // records after the first are read byte by byte; read whole, most go by the
@@ -215,7 +189,7 @@ TEST(CsvReadFailure, EndsTheRecordsWithTheReasonAndTheLineReached) {
           std::tuple{std::vector<std::string>{"a\n", "\"b\n", "c"}, std::vector<Fields>{{"a"}}, 2},
           std::tuple{std::vector<std::string>{}, std::vector<Fields>{}, 1}}) {
         CsvReader reader{failingAfter(chunks)};
-        const Read read = readAll(reader);
+        const Read read = readAllRecords(reader);
         EXPECT_EQ(read.records, records);
         EXPECT_EQ(reader.readError, EIO);
         CsvRecord record;
