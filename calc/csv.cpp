@@ -243,9 +243,7 @@ void appendCsvField(std::string& out, std::string_view field) {
         for (const char c : {',', '"', '\r', '\n'}) quoted[static_cast<unsigned char>(c)] = true;
         return quoted;
     }();
-    bool quoted = false;
-    for (const char c : field) quoted = quoted || Quoted[static_cast<unsigned char>(c)];
-    if (!quoted) {
+    if (std::none_of(field.begin(), field.end(), [](char c) { return Quoted[static_cast<unsigned char>(c)]; })) {
         out += field;
         return;
     }

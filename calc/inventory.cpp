@@ -105,9 +105,8 @@ Targets decayTargets(const InventoryRun& run) {
 // whatever the file.
 struct HalfLives {
     struct Kept {
-        std::string text;
+        std::string text;  // "" for a place not yet taken: no text looked up is blank
         IsotopeReading reading;
-        bool used = false;
     };
     static constexpr std::size_t Places = 256;
     const NuclideTable& table;
@@ -126,7 +125,7 @@ template <typename Read>
 const IsotopeReading& keptReading(std::array<HalfLives::Kept, HalfLives::Places>& places, std::string_view text,
                                   Read read) {
     HalfLives::Kept& kept = places[placeOf(text)];
-    if (!kept.used || !sameText(kept.text, text)) kept = {std::string(text), read(text), true};
+    if (!sameText(kept.text, text)) kept = {std::string(text), read(text)};
     return kept.reading;
 }
 
