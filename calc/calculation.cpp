@@ -27,7 +27,7 @@ Reading readNumberText(std::string_view text) {
     return {answer.value, {}};
 }
 
-const char* lawName(Law law) { return law == Law::Exact ? "exact" : "screens"; }
+std::string_view lawName(Law law) { return law == Law::Exact ? "exact" : "screens"; }
 
 std::optional<Law> readLaw(const std::string& text) {
     if (text == "exact") return Law::Exact;

@@ -237,22 +237,27 @@ bool readCsvRecord(CsvReader& reader, CsvRecord& record) {
     return true;
 }
 
-void appendCsvField(std::string& out, std::string_view field) {
+char* writeCsvField(char* at, std::string_view field) {
     static constexpr std::array<bool, 256> Quoted = [] {
         std::array<bool, 256> quoted{};
         for (const char c : {',', '"', '\r', '\n'}) quoted[static_cast<unsigned char>(c)] = true;
         return quoted;
     }();
-    if (std::none_of(field.begin(), field.end(), [](char c) { return Quoted[static_cast<unsigned char>(c)]; })) {
-        out += field;
-        return;
-    }
-    out += '"';
+    if (std::none_of(field.begin(), field.end(), [](char c) { return Quoted[static_cast<unsigned char>(c)]; }))
+        return std::copy(field.begin(), field.end(), at);
+    *at++ = '"';
     for (const char c : field) {
-        if (c == '"') out += '"';
-        out += c;
+        if (c == '"') *at++ = '"';
+        *at++ = c;
     }
-    out += '"';
+    *at++ = '"';
+    return at;
+}
+
+void appendCsvField(std::string& out, std::string_view field) {
+    const std::size_t size = out.size();
+    out.resize(size + csvFieldRoom(field.size()));
+    out.resize(static_cast<std::size_t>(writeCsvField(out.data() + size, field) - out.data()));
 }
 
 void appendCsvRecord(std::string& out, const std::vector<std::string>& fields) {

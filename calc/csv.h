@@ -81,6 +81,11 @@ inline bool sameText(std::string_view a, std::string_view b) {
     return true;
 }
 
+// The most bytes a field of `size` bytes takes written: all quotes, doubled.
+constexpr std::size_t csvFieldRoom(std::size_t size) { return 2 * size + 2; }
+// Writes `field` from `at` on, quoted when it must be, in at most
+// csvFieldRoom(field.size()) bytes; returns the end.
+char* writeCsvField(char* at, std::string_view field);
 // Appends `field`, quoted when it must be.
 void appendCsvField(std::string& out, std::string_view field);
 // Appends the fields as one record ended by CR LF.

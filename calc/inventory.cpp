@@ -131,10 +131,11 @@ const IsotopeReading& keptReading(std::array<HalfLives::Kept, HalfLives::Places>
 
 // The half-life of a row and its law: the half-life column's when it is
 // given, else the nuclide's.
-IsotopeReading rowHalfLife(const CsvRecord& record, const Columns& columns, HalfLives& halfLives) {
+const IsotopeReading& rowHalfLife(const CsvRecord& record, const Columns& columns, HalfLives& halfLives) {
+    static const IsotopeReading Missing{0, Law::Exact, "isotope or half_life_days is missing"};
     const std::string_view isotope = trimmed(field(record, columns.isotope));
     const std::string_view halfLife = trimmed(field(record, columns.halfLife));
-    if (isotope.empty() && halfLife.empty()) return {0, Law::Exact, "isotope or half_life_days is missing"};
+    if (isotope.empty() && halfLife.empty()) return Missing;
     if (halfLife.empty()) {
         return keptReading(halfLives.isotopes, isotope, [&](std::string_view text) {
             IsotopeReading reading = readIsotopeText(halfLives.table, text);
@@ -150,33 +151,40 @@ IsotopeReading rowHalfLife(const CsvRecord& record, const Columns& columns, Half
 }
 
 // The row's calculation into `result` (whose unit, conversion and release
-// are the run's) and the date it is decayed to; "" or what is wrong with the row.
-std::string calculateRow(const CsvRecord& record, const Columns& columns, std::size_t width, const InventoryRun& run,
-                         const Targets& targets, HalfLives& halfLives, Decay& result, const Target*& on) {
-    if (!record.problem.empty()) return record.problem;
+// are the run's) and the date it is decayed to; false, with `problem` what
+// is wrong with the row, when it has none.
+bool calculateRow(const CsvRecord& record, const Columns& columns, std::size_t width, const InventoryRun& run,
+                  const Targets& targets, HalfLives& halfLives, Decay& result, const Target*& on,
+                  std::string& problem) {
+    problem.clear();
+    const auto fail = [&problem](std::string why) {
+        problem = std::move(why);
+        return false;
+    };
+    if (!record.problem.empty()) return fail(record.problem);
     if (record.fields.size() != width)
-        return std::to_string(record.fields.size()) + " fields where the header has " + std::to_string(width);
-    const IsotopeReading halfLife = rowHalfLife(record, columns, halfLives);
-    if (!halfLife.problem.empty()) return halfLife.problem;
+        return fail(std::to_string(record.fields.size()) + " fields where the header has " + std::to_string(width));
+    const IsotopeReading& halfLife = rowHalfLife(record, columns, halfLives);
+    if (!halfLife.problem.empty()) return fail(halfLife.problem);
     const Law law = run.law.value_or(halfLife.law);
     const std::string_view activityText = field(record, columns.activity);
-    if (trimmed(activityText).empty()) return "activity is missing";
+    if (trimmed(activityText).empty()) return fail("activity is missing");
     const Reading activity = readLawActivity(activityText, law);
-    if (!activity.problem.empty()) return "activity: " + activity.problem;
+    if (!activity.problem.empty()) return fail("activity: " + activity.problem);
     const std::string_view unitField = field(record, columns.unit);
     const std::string_view unit = trimmed(unitField).empty() ? columns.headerUnit : unitField;
-    if (unit.size() > MaxUnitLength) return "unit: longer than " + std::to_string(MaxUnitLength) + " characters";
+    if (unit.size() > MaxUnitLength) return fail("unit: longer than " + std::to_string(MaxUnitLength) + " characters");
     const std::string_view referenceText = trimmed(field(record, columns.referenceDate));
-    if (referenceText.empty()) return "reference_date is missing";
+    if (referenceText.empty()) return fail("reference_date is missing");
     const std::optional<CalcDate> reference = readDate(referenceText);
-    if (!reference) return "reference_date: " + echoed(referenceText) + " is no date (" + DateForms + ")";
+    if (!reference) return fail("reference_date: " + echoed(referenceText) + " is no date (" + DateForms + ")");
     on = reference->form == DateForm::Typed ? &targets.typed : &targets.iso;
     if (on->date.form != reference->form)
-        return "reference_date: " + echoed(referenceText) +
-               (reference->form == DateForm::Typed ? " is MMDDYY (the screens' calendar) and the date to decay to "
-                                                     "Gregorian: the one is not counted against the other"
-                                                   : " is Gregorian and the date to decay to MMDDYY (the screens' "
-                                                     "calendar): the one is not counted against the other");
+        return fail("reference_date: " + echoed(referenceText) +
+                    (reference->form == DateForm::Typed ? " is MMDDYY (the screens' calendar) and the date to decay to "
+                                                          "Gregorian: the one is not counted against the other"
+                                                        : " is Gregorian and the date to decay to MMDDYY (the screens' "
+                                                          "calendar): the one is not counted against the other"));
     const auto single = [law](double value) { return law == Law::Screens ? static_cast<float>(value) : value; };
     result.law = law;
     result.halfLifeDays = single(halfLife.halfLifeDays);
@@ -184,9 +192,7 @@ std::string calculateRow(const CsvRecord& record, const Columns& columns, std::s
     result.activity = single(activity.value);
     if (!sameText(result.unit, unit)) result.unit = unit;  // rows mostly share their units
     result.start = reference;
-    std::string problem;
-    calculate(result, problem);
-    return problem;
+    return calculate(result, problem);
 }
 
 // A row's nuclide as the summary groups it: the table's name or the key, or
@@ -278,8 +284,8 @@ struct RowWriter {
     std::ostream& out;
     JsonArrayWriter json{out};
     std::vector<std::string> fields{};  // kept from row to row
-    std::string line{};                 // a JSON row
-    std::string rows{};                 // CSV rows not yet handed to `out`
+    std::string line{};                 // a JSON row, or a CSV row's input fields written again
+    TextBlock rows{};                   // CSV rows not yet handed to `out`
 };
 
 // CSV rows are handed to the stream in blocks of up to about this many
@@ -288,7 +294,7 @@ struct RowWriter {
 constexpr std::size_t RowBlockBytes = 64 * 1024;
 
 void flushRows(RowWriter& writer) {
-    writeBytes(writer.out, writer.rows);
+    writeBytes(writer.out, writer.rows.text());
     writer.rows.clear();
 }
 
@@ -296,7 +302,8 @@ void writeHeader(RowWriter& writer) {
     if (writer.run.format == OutputFormat::Json) return;
     writer.fields = writer.names;
     writer.fields.insert(writer.fields.end(), writer.own.begin(), writer.own.end());
-    appendCsvRecord(writer.rows, writer.fields);
+    appendCsvRecord(writer.line, writer.fields);
+    writer.rows.append(writer.line);
 }
 
 // The JSON value of an input field: the number calc read from it, or its text.
@@ -338,26 +345,32 @@ void writeRow(RowWriter& writer, const CsvRecord& record, const Decay* result, s
         writeJsonRow(writer, result, decayedTo, problem);
         return;
     }
-    std::string& line = writer.rows;
-    if (record.verbatim && record.fields.size() == width) {
-        line += record.text;
-    } else {
+    // The input's fields: the record's own bytes when they write back as they are.
+    std::string_view inputs = record.text;
+    if (!record.verbatim || record.fields.size() != width) {
+        std::string& line = writer.line;
+        line.clear();
         for (std::size_t index = 0; index < width; ++index) {
             if (index > 0) line += ',';
             appendCsvField(line, field(record, index));
         }
+        inputs = line;
     }
-    line += ',';
+    const std::size_t own = result ? decayedTo.size() + resultFieldsRoom(*result) : writer.own.size();
+    char* at = putText(writer.rows.room(inputs.size() + own + csvFieldRoom(problem.size()) + 4), inputs);
+    *at++ = ',';
     if (result) {
-        line += decayedTo;  // a date: never quoted
-        appendResultFields(line, *result);
+        at = putText(at, decayedTo);  // a date: never quoted
+        at = writeResultFields(at, *result);
     } else {
-        line.append(writer.own.size() - 2, ',');  // the empty fields up to the error's
+        at = std::fill_n(at, writer.own.size() - 2, ',');  // the empty fields up to the error's
     }
-    line += ',';
-    if (!problem.empty()) appendCsvField(line, problem);
-    line += "\r\n";
-    if (line.size() >= RowBlockBytes) flushRows(writer);
+    *at++ = ',';
+    at = writeCsvField(at, problem);
+    *at++ = '\r';
+    *at++ = '\n';
+    writer.rows.endAt(at);
+    if (writer.rows.size() >= RowBlockBytes) flushRows(writer);
 }
 
 bool isBlankLine(const CsvRecord& record) {
@@ -408,10 +421,10 @@ int decayInventory(CsvSource in, const InventoryRun& run, std::ostream& out, std
     // Rows stop at the first failed write: the caller names it.
     while (out && readCsvRecord(reader, record)) {
         if (isBlankLine(record)) continue;
-        problem = calculateRow(record, columns, width, run, targets, halfLives, result, on);
-        writeRow(writer, record, problem.empty() ? &result : nullptr, problem.empty() ? on->text : "", problem);
-        if (run.summary && problem.empty()) addToSummary(totals, nuclideOf(record, columns), result);
-        if (!problem.empty()) {
+        const bool calculated = calculateRow(record, columns, width, run, targets, halfLives, result, on, problem);
+        writeRow(writer, record, calculated ? &result : nullptr, calculated ? on->text : "", problem);
+        if (run.summary && calculated) addToSummary(totals, nuclideOf(record, columns), result);
+        if (!calculated) {
             errors << where << " line " << record.line << ": " << problem << '\n';
             status = 1;
         }

@@ -24,11 +24,12 @@ std::string lineText(const std::vector<PrintEntry>& entries) {
     return text;
 }
 
-// The shortest decimal that reads back to the value, into `text`; its end.
-// From 2^24 (single) or 2^53 (double) on, where integers are no longer all
-// held, in scientific form: 350487904256 is only as close as 3.504879e+11.
+// The shortest decimal that reads back to the value, from `at` on, which has
+// LawNumberRoom characters; its end. From 2^24 (single) or 2^53 (double)
+// on, where integers are no longer all held, in scientific form:
+// 350487904256 is only as close as 3.504879e+11.
 template <typename Number>
-char* writeNumber(char (&text)[32], Number value) {
+char* writeNumber(char* at, Number value) {
     constexpr Number Exact = std::is_same_v<Number, float> ? 16777216.0f : 9007199254740992.0;
     // A whole number below them whose last digit is not 0, days most often,
     // is its integer's digits: shorter than any scientific form (1e+06 is
@@ -36,44 +37,41 @@ char* writeNumber(char (&text)[32], Number value) {
     // is -0). output_test holds this road to std::to_chars.
     if (std::abs(value) < Exact && value == std::trunc(value)) {
         const auto whole = static_cast<std::int64_t>(value);
-        if (whole % 10 != 0) return std::to_chars(text, text + sizeof text, whole).ptr;
+        if (whole % 10 != 0) return std::to_chars(at, at + LawNumberRoom, whole).ptr;
     }
-    return writeShortest(text, value, std::abs(value) >= Exact);
+    return writeShortest(at, value, std::abs(value) >= Exact);
 }
 
-// A result's column, the text of its value, whether that is a text rather
-// than a number, and whether it is the user's text, which may hold what
-// CSV quotes (calc's own texts never do).
+// A result's column and its value: a number under a law; the screens' text
+// of a number, none under the exact law; calc's own text; or the user's
+// text, which may hold what CSV quotes (calc's own texts never do).
 struct ResultField {
-    std::string_view column, text;
-    bool isText = false;
-    bool typed = false;
+    enum class Kind { Number, ScreenText, Text, TypedText };
+    std::string_view column;
+    Kind kind;
+    double number = 0;
+    Law law = Law::Exact;
+    std::string_view text{};
 };
 
 // Calls `field` with each of a result's fields in the order of its columns
 // (resultColumns): the one list that CSV records and JSON objects follow.
 template <typename Field>
 void forEachResultField(const Decay& result, Field&& field) {
-    char number[32];
-    const auto lawField = [&](std::string_view column, double value, Law law) {
-        const char* const end =
-            law == Law::Screens ? writeNumber(number, static_cast<float>(value)) : writeNumber(number, value);
-        field(ResultField{column, std::string_view(number, static_cast<std::size_t>(end - number))});
-    };
-    lawField(ResultColumns[0], result.decayDays, result.law);
-    lawField(ResultColumns[1], result.remaining, result.law);
-    field(ResultField{ResultColumns[2],
-                      result.law == Law::Screens ? screenNumber(static_cast<float>(result.remaining)) : "", true});
-    field(ResultField{ResultColumns[3], lawName(result.law), true});
+    using enum ResultField::Kind;
+    field(ResultField{ResultColumns[0], Number, result.decayDays, result.law});
+    field(ResultField{ResultColumns[1], Number, result.remaining, result.law});
+    field(ResultField{ResultColumns[2], ScreenText, result.remaining, result.law});
+    field(ResultField{ResultColumns[3], Text, 0, result.law, lawName(result.law)});
     if (!result.toUnit.empty()) {
-        lawField(ConversionColumns[0], result.converted, result.law);
-        field(ResultField{ConversionColumns[1], result.toUnit, true, true});
+        field(ResultField{ConversionColumns[0], Number, result.converted, result.law});
+        field(ResultField{ConversionColumns[1], TypedText, 0, result.law, result.toUnit});
     }
     if (result.release) {
-        lawField(ReleaseColumns[0], result.releaseDays, Law::Exact);
-        field(ResultField{ReleaseColumns[1], result.releaseDate, true});
+        field(ResultField{ReleaseColumns[0], Number, result.releaseDays, Law::Exact});
+        field(ResultField{ReleaseColumns[1], Text, 0, result.law, result.releaseDate});
     }
-    if (result.dated) field(ResultField{"date", result.date, true});
+    if (result.dated) field(ResultField{"date", Text, 0, result.law, result.date});
 }
 
 // A number of a text line: the screens' number text, or the exact law's
@@ -149,10 +147,13 @@ std::string inputFields(const Decay& result) {
 }
 
 // A CSV record of a calculation into `record`, after its inputs' fields.
-void writeCsvRow(std::string& record, const std::string& inputs, const Decay& result) {
-    record = inputs;
-    appendResultFields(record, result);
-    record += "\r\n";
+void writeCsvRow(TextBlock& record, const std::string& inputs, const Decay& result) {
+    record.clear();
+    char* at = putText(record.room(inputs.size() + resultFieldsRoom(result) + 2), inputs);
+    at = writeResultFields(at, result);
+    *at++ = '\r';
+    *at++ = '\n';
+    record.endAt(at);
 }
 
 std::string jsonObject(const Decay& result) {
@@ -175,13 +176,17 @@ void writeCsvHeader(std::ostream& out, const Decay& result) {
 std::string jsonText(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 std::string exactNumber(float value) {
-    char text[32];
+    char text[LawNumberRoom];
     return {text, writeNumber(text, value)};
 }
 
+char* writeLawNumber(char* at, double value, Law law) {
+    return law == Law::Screens ? writeNumber(at, static_cast<float>(value)) : writeNumber(at, value);
+}
+
 void appendLawNumber(std::string& out, double value, Law law) {
-    char text[32];
-    out.append(text, law == Law::Screens ? writeNumber(text, static_cast<float>(value)) : writeNumber(text, value));
+    char text[LawNumberRoom];
+    out.append(text, writeLawNumber(text, value, law));
 }
 
 std::string lawNumber(double value, Law law) {
@@ -198,15 +203,26 @@ std::vector<std::string> resultColumns(bool converted, bool released, bool dated
     return columns;
 }
 
-void appendResultFields(std::string& record, const Decay& result) {
-    forEachResultField(result, [&record](const ResultField& field) {
-        record += ',';
-        if (field.typed) {
-            appendCsvField(record, field.text);
-        } else {
-            record += field.text;
+std::size_t resultFieldsRoom(const Decay& result) {
+    // A comma and the most text of each field a result may have: four
+    // numbers, the screens' text, the law's name and three texts.
+    return 4 * (1 + LawNumberRoom) + 1 + ScreenNumberRoom + 1 + 7 + 1 + csvFieldRoom(result.toUnit.size()) + 1 +
+           result.releaseDate.size() + 1 + result.date.size();
+}
+
+char* writeResultFields(char* at, const Decay& result) {
+    forEachResultField(result, [&at](const ResultField& field) {
+        *at++ = ',';
+        switch (field.kind) {
+        case ResultField::Kind::Number: at = writeLawNumber(at, field.number, field.law); break;
+        case ResultField::Kind::ScreenText:
+            if (field.law == Law::Screens) at = writeScreenNumber(at, static_cast<float>(field.number));
+            break;
+        case ResultField::Kind::Text: at = putText(at, field.text); break;
+        case ResultField::Kind::TypedText: at = writeCsvField(at, field.text); break;
         }
     });
+    return at;
 }
 
 void appendJsonMember(std::string& object, std::string_view key, std::string_view value) {
@@ -218,10 +234,14 @@ void appendJsonMember(std::string& object, std::string_view key, std::string_vie
 
 void appendResultMembers(std::string& object, const Decay& result) {
     forEachResultField(result, [&object](const ResultField& field) {
+        using enum ResultField::Kind;
+        const std::string text = field.kind == ScreenText && field.law == Law::Screens
+                                     ? screenNumber(static_cast<float>(field.number))
+                                     : std::string(field.text);
         appendJsonMember(object, field.column,
-                         !field.isText        ? std::string(field.text)
-                         : field.text.empty() ? std::string("null")
-                                              : jsonText(field.text));
+                         field.kind == Number ? lawNumber(field.number, field.law)
+                         : text.empty()       ? std::string("null")
+                                              : jsonText(text));
     });
 }
 
@@ -233,9 +253,9 @@ void writeResult(std::ostream& out, OutputFormat format, const Decay& result) {
         break;
     case OutputFormat::Csv: {
         writeCsvHeader(out, result);
-        std::string record;
+        TextBlock record;
         writeCsvRow(record, inputFields(result), result);
-        out << record;
+        out << record.text();
         break;
     }
     case OutputFormat::Json: out << jsonObject(result) << '\n'; break;
@@ -259,7 +279,7 @@ void writeTableRow(TableWriter& table, const Decay& row) {
     case OutputFormat::Text: table.out << rowLine(row) << '\n'; break;
     case OutputFormat::Csv:
         writeCsvRow(table.line, table.inputs, row);
-        writeBytes(table.out, table.line);
+        writeBytes(table.out, table.line.text());
         break;
     case OutputFormat::Json: writeJsonElement(table.json, jsonObject(row)); break;
     }

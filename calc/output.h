@@ -4,6 +4,7 @@
 // back to the value (single under the screens' law, double under the exact
 // one); the screens' number text has a column of its own.
 #include <array>
+#include <cstring>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -31,12 +32,47 @@ constexpr std::array<const char*, 2> ConversionColumns{"converted", "converted_u
 constexpr std::array<const char*, 2> ReleaseColumns{"release_days", "release_date"};
 // With a start date, "date" (the row's) ends them.
 std::vector<std::string> resultColumns(bool converted, bool released, bool dated);
-// Appends the fields of a result's columns to a CSV record, a comma before
-// each: remaining_text is the screens' number text, "" under the exact
-// law; release_date "" without one.
-void appendResultFields(std::string& record, const Decay& result);
+// The most bytes writeResultFields writes of a result.
+std::size_t resultFieldsRoom(const Decay& result);
+// Writes the fields of a result's columns from `at` on, a comma before each:
+// remaining_text is the screens' number text, "" under the exact law;
+// release_date "" without one. Returns the end.
+char* writeResultFields(char* at, const Decay& result);
+// The room writeLawNumber takes.
+constexpr std::size_t LawNumberRoom = 32;
+// Writes the shortest decimal of a value under a law from `at` on; returns the end.
+char* writeLawNumber(char* at, double value, Law law);
 // Appends the shortest decimal of a value under a law.
 void appendLawNumber(std::string& out, double value, Law law);
+
+// Copies `text` to `at`; returns its end there.
+inline char* putText(char* at, std::string_view text) {
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+}
+
+// Text gathered for one write and put in place through a pointer: a writer
+// makes room once for the most its pieces may take, writes them on from
+// room()'s place and ends the text where they end. A check of the room and
+// a call for each piece would cost more than a short piece's bytes.
+class TextBlock {
+public:
+    // The end of the text, with room for `bytes` more after it.
+    char* room(std::size_t bytes) {
+        if (bytes_.size() - size_ < bytes) bytes_.resize(size_ + bytes);
+        return bytes_.data() + size_;
+    }
+    // The text now ends at `end`, within the room last made.
+    void endAt(const char* end) { size_ = static_cast<std::size_t>(end - bytes_.data()); }
+    void append(std::string_view text) { endAt(putText(room(text.size()), text)); }
+    std::string_view text() const { return {bytes_.data(), size_}; }
+    std::size_t size() const { return size_; }
+    void clear() { size_ = 0; }
+
+private:
+    std::string bytes_{};  // as many as the most room made; the text is the first size_
+    std::size_t size_ = 0;
+};
 
 // A JSON array written an element at a time, each on a line of its own.
 struct JsonArrayWriter {
@@ -50,7 +86,7 @@ std::string jsonText(const Json& json);
 void writeJsonElement(JsonArrayWriter& writer, std::string_view element);
 // Appends `"key":value` to an object's text, a comma before all but the first.
 void appendJsonMember(std::string& object, std::string_view key, std::string_view value);
-// The JSON members of the result columns, as appendResultFields: numbers as
+// The JSON members of the result columns, as writeResultFields: numbers as
 // numbers, a text that is "" (remaining_text under the exact law, a
 // missing release date) null.
 void appendResultMembers(std::string& object, const Decay& result);
@@ -100,7 +136,7 @@ struct TableWriter {
     OutputFormat format;
     JsonArrayWriter json{out};
     std::string inputs{};  // a CSV row's first fields, the same on every row
-    std::string line{};    // kept from row to row
+    TextBlock line{};      // kept from row to row
 };
 void beginTable(TableWriter& table, const Decay& last);
 void writeTableRow(TableWriter& table, const Decay& row);

@@ -302,22 +302,25 @@ char* writeForm(float magnitude, char* out) {
     return out;
 }
 
-// A single's text: its sign, where `blankForPlus` a blank for plus too, and
-// its form. At most 13 characters, written into the string itself, which
-// holds 15 without allocating.
-std::string numberText(float value, bool blankForPlus) {
-    std::string text(15, ' ');  // the sign and writeForm's room, in place
-    char* const first = text.data();
-    char* out = first;
+// A single's text from `out` on: its sign, where `blankForPlus` a blank for
+// plus too, and its form; returns the end. At most 13 characters, with room
+// for 15.
+char* writeNumberText(char* out, float value, bool blankForPlus) {
     if (value < 0)
         *out++ = '-';
     else if (blankForPlus)
         *out++ = ' ';
-    if (value == 0)
+    if (value == 0) {
         *out++ = '0';
-    else
-        out = writeForm(std::fabs(value), out);
-    text.resize(static_cast<std::size_t>(out - first));
+        return out;
+    }
+    return writeForm(std::fabs(value), out);
+}
+
+// Written into the string itself, which holds 15 characters without allocating.
+std::string numberText(float value, bool blankForPlus) {
+    std::string text(15, ' ');
+    text.resize(static_cast<std::size_t>(writeNumberText(text.data(), value, blankForPlus) - text.data()));
     return text;
 }
 
@@ -560,6 +563,8 @@ std::optional<double> quickScaledProduct(std::uint64_t digits, int power) {
 std::string formatNumber(float value) { return numberText(value, true); }
 
 std::string screenNumber(float value) { return numberText(value, false); }
+
+char* writeScreenNumber(char* out, float value) { return writeNumberText(out, value, false); }
 
 NumberScan scanNumber(const std::string& text, std::size_t start) {
     // At most 255 characters are read: a longer text is read from a copy cut there.

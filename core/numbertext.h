@@ -8,6 +8,10 @@ std::string formatNumber(float value);
 // The same without the blank that stands for a plus sign: "14.3", "-.5",
 // "1.234568E+07".
 std::string screenNumber(float value);
+// Writes screenNumber's text from `out` on, which has room for
+// ScreenNumberRoom characters; returns its end.
+constexpr std::size_t ScreenNumberRoom = 15;
+char* writeScreenNumber(char* out, float value);
 
 struct NumberScan {
     double value = 0;
