@@ -1,7 +1,9 @@
 #include "calc/calculation.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 #include "calc/csv.h"
 #include "calc/nuclides.h"
@@ -35,9 +37,66 @@ std::optional<Law> readLaw(const std::string& text) {
     return std::nullopt;
 }
 
+namespace {
+
+// The double nearest a plain decimal, [-]digits[.digits][(e|E)[+|-]digits],
+// when its digits make a whole number of at most 2^53 and its power of ten
+// is within 10^22 either way: both are exact doubles then, so one
+// multiplication or division rounds their exact product once, as
+// from_chars does (Clinger's fast road). None for any other text, which is
+// left to from_chars. LawNumbers.PlainDecimalsReadAsFromCharsReadsThem holds
+// the two together.
+std::optional<double> quickDecimal(std::string_view text) {
+    static constexpr std::array<double, 23> Powers{1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    const auto digitHere = [&at, end] { return at < end && *at >= '0' && *at <= '9'; };
+    const bool negative = at < end && *at == '-';
+    at += negative;
+    std::uint64_t digits = 0;
+    int significant = 0, power = 0;
+    // The digits from `at` on into `digits`; how many were read.
+    const auto readDigits = [&] {
+        const char* const first = at;
+        for (; digitHere(); ++at) {
+            digits = digits * 10 + static_cast<unsigned>(*at - '0');
+            significant += digits > 0;  // 17 of them may have wrapped, but are too many anyway
+        }
+        return static_cast<int>(at - first);
+    };
+    if (readDigits() == 0) return std::nullopt;
+    if (at < end && *at == '.') {
+        ++at;
+        const int fraction = readDigits();
+        if (fraction == 0) return std::nullopt;
+        power = -fraction;
+    }
+    if (significant > 16 || digits > std::uint64_t{1} << 53) return std::nullopt;
+    if (at < end && (*at == 'e' || *at == 'E')) {
+        ++at;
+        const bool below = at < end && *at == '-';
+        at += at < end && (*at == '-' || *at == '+');
+        const char* const first = at;
+        int exponent = 0;
+        for (; digitHere() && at - first < 3; ++at) exponent = exponent * 10 + (*at - '0');
+        if (at == first) return std::nullopt;
+        power += below ? -exponent : exponent;
+    }
+    if (at != end || power < -22 || power > 22) return std::nullopt;
+    const auto magnitude = static_cast<double>(digits);
+    const double value = power < 0 ? magnitude / Powers[static_cast<std::size_t>(-power)]
+                                   : magnitude * Powers[static_cast<std::size_t>(power)];
+    return negative ? -value : value;
+}
+
+}  // namespace
+
 Reading readLawNumber(std::string_view text, Law law) {
     if (law == Law::Screens) return readNumberText(text);
     const std::string_view number = trimmed(text);
+    if (const std::optional<double> quick = quickDecimal(number)) return {*quick, {}};
     double value = 0;
     if (!number.empty()) {
         const char* const end = number.data() + number.size();

@@ -16,6 +16,7 @@
 // - An input whose first block read (MaxRecordBytes from a file, or all of
 //   it when shorter) has a CR and no LF comes from an old Mac: its line ends
 //   are CR alone. Elsewhere a CR is a line end only just before an LF.
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -64,12 +65,18 @@ struct CsvRecord {
 // goes and its problem named.
 bool readCsvRecord(CsvReader& reader, CsvRecord& record);
 
-// A field without the blanks (spaces and tabs) around it.
+// The blanks around a field's text: spaces and tabs.
+inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
+// A field without the blanks around it.
 inline std::string_view trimmed(std::string_view field) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!field.empty() && blank(field.front())) field.remove_prefix(1);
-    while (!field.empty() && blank(field.back())) field.remove_suffix(1);
+    while (!field.empty() && isBlank(field.front())) field.remove_prefix(1);
+    while (!field.empty() && isBlank(field.back())) field.remove_suffix(1);
     return field;
+}
+// Whether a field is empty but for blanks: trimmed(field).empty(), without
+// looking past its first other character.
+inline bool isBlank(std::string_view field) {
+    return std::all_of(field.begin(), field.end(), [](char c) { return isBlank(c); });
 }
 
 // Whether two short texts are the same, byte by byte: for a few bytes a

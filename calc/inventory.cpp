@@ -168,19 +168,20 @@ bool calculateRow(const CsvRecord& record, const Columns& columns, std::size_t w
     if (!halfLife.problem.empty()) return fail(halfLife.problem);
     const Law law = run.law.value_or(halfLife.law);
     const std::string_view activityText = field(record, columns.activity);
-    if (trimmed(activityText).empty()) return fail("activity is missing");
+    if (isBlank(activityText)) return fail("activity is missing");
     const Reading activity = readLawActivity(activityText, law);
     if (!activity.problem.empty()) return fail("activity: " + activity.problem);
     const std::string_view unitField = field(record, columns.unit);
-    const std::string_view unit = trimmed(unitField).empty() ? columns.headerUnit : unitField;
+    const std::string_view unit = isBlank(unitField) ? columns.headerUnit : unitField;
     if (unit.size() > MaxUnitLength) return fail("unit: longer than " + std::to_string(MaxUnitLength) + " characters");
-    const std::string_view referenceText = trimmed(field(record, columns.referenceDate));
-    if (referenceText.empty()) return fail("reference_date is missing");
-    const std::optional<CalcDate> reference = readDate(referenceText);
-    if (!reference) return fail("reference_date: " + echoed(referenceText) + " is no date (" + DateForms + ")");
+    const std::string_view referenceField = field(record, columns.referenceDate);
+    if (isBlank(referenceField)) return fail("reference_date is missing");
+    const std::optional<CalcDate> reference = readDate(referenceField);
+    const auto referenceText = [referenceField] { return echoed(trimmed(referenceField)); };
+    if (!reference) return fail("reference_date: " + referenceText() + " is no date (" + DateForms + ")");
     on = reference->form == DateForm::Typed ? &targets.typed : &targets.iso;
     if (on->date.form != reference->form)
-        return fail("reference_date: " + echoed(referenceText) +
+        return fail("reference_date: " + referenceText() +
                     (reference->form == DateForm::Typed ? " is MMDDYY (the screens' calendar) and the date to decay to "
                                                           "Gregorian: the one is not counted against the other"
                                                         : " is Gregorian and the date to decay to MMDDYY (the screens' "
