@@ -1,5 +1,6 @@
 #include "calc/dates.h"
 
+#include <array>
 #include <cstdio>
 #include <string>
 
@@ -12,26 +13,30 @@ namespace {
 // number; -1 when one is not a digit.
 int digitsAt(std::string_view text, std::size_t at, std::size_t count) {
     int value = 0;
+    bool digits = true;
     for (const char* c = text.data() + at; c < text.data() + at + count; ++c) {
-        const int digit = *c - '0';
-        if (digit < 0 || digit > 9) return -1;
-        value = value * 10 + digit;
+        const auto digit = static_cast<unsigned>(*c - '0');
+        digits = digits && digit <= 9;
+        value = value * 10 + static_cast<int>(digit);
     }
-    return value;
+    return digits ? value : -1;
 }
 
 // YYYY-MM-DD, or the US form MM/DD/YYYY.
 std::optional<std::chrono::sys_days> readIsoDate(std::string_view text) {
-    const bool us = text.size() == 10 && text[2] == '/' && text[5] == '/';
-    if (!us && (text.size() != 10 || text[4] != '-' || text[7] != '-')) return std::nullopt;
+    if (text.size() != 10) return std::nullopt;
+    const bool us = text[2] == '/' && text[5] == '/';
+    if (!us && (text[4] != '-' || text[7] != '-')) return std::nullopt;
     const int year = us ? digitsAt(text, 6, 4) : digitsAt(text, 0, 4);
     const int month = us ? digitsAt(text, 0, 2) : digitsAt(text, 5, 2);
     const int day = us ? digitsAt(text, 3, 2) : digitsAt(text, 8, 2);
-    if (year < 0 || month < 0 || day < 0) return std::nullopt;
-    const std::chrono::year_month_day date{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
-                                           std::chrono::day{static_cast<unsigned>(day)}};
-    if (!date.ok()) return std::nullopt;
-    return std::chrono::sys_days{date};
+    if (year < 0 || month < 1 || month > 12 || day < 1) return std::nullopt;
+    // Only February's length needs the year.
+    static constexpr std::array<int, 12> MonthLengths{31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (day > MonthLengths[static_cast<std::size_t>(month - 1)] ||
+        (month == 2 && day == 29 && !std::chrono::year{year}.is_leap()))
+        return std::nullopt;
+    return std::chrono::sys_days{std::chrono::year{year} / month / day};
 }
 
 }  // namespace
@@ -42,9 +47,11 @@ std::optional<CalcDate> readDate(std::string_view text) {
     // Six digits, where the calendar prompt would take any six characters.
     // Each pair of digits is the whole number the prompt's reading of it
     // gives (dates_test holds the two together), read here without it.
-    if (date.size() != 6 || digitsAt(date, 0, 6) < 0) return std::nullopt;
-    const auto pair = [date](std::size_t at) { return static_cast<float>(digitsAt(date, at, 2)); };
-    return CalcDate{DateForm::Typed, {pair(0), pair(2), pair(4)}, {}};
+    if (date.size() != 6) return std::nullopt;
+    const int month = digitsAt(date, 0, 2), day = digitsAt(date, 2, 2), year = digitsAt(date, 4, 2);
+    if (month < 0 || day < 0 || year < 0) return std::nullopt;
+    return CalcDate{
+        DateForm::Typed, {static_cast<float>(month), static_cast<float>(day), static_cast<float>(year)}, {}};
 }
 
 std::string dateText(const CalcDate& date) {

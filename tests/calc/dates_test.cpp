@@ -92,6 +92,28 @@ INSTANTIATE_TEST_SUITE_P(Days, IsoLeapDays,
                                            LeapDay{"CommonYear", "2023-02-29", false}),
                          caseName);
 
+// Every month and day number around the valid ones, in both Gregorian
+// forms: a date is read when the calendar has it, as that day.
+TEST(IsoDates, AreReadWhenTheCalendarHasThem) {
+    for (const int year : {0, 1900, 2000, 2023, 2024, 2100, 9999}) {
+        for (unsigned month = 0; month <= 13; ++month) {
+            for (unsigned day = 0; day <= 32; ++day) {
+                const year_month_day date{std::chrono::year{year}, std::chrono::month{month}, std::chrono::day{day}};
+                char iso[16], us[16];
+                std::snprintf(iso, sizeof iso, "%04d-%02u-%02u", year, month, day);
+                std::snprintf(us, sizeof us, "%02u/%02u/%04d", month, day, year);
+                for (const char* text : {iso, us}) {
+                    const std::optional<CalcDate> read = readDate(text);
+                    ASSERT_EQ(read.has_value(), date.ok()) << text;
+                    if (read) {
+                        EXPECT_EQ(read->iso, sys_days{date}) << text;
+                    }
+                }
+            }
+        }
+    }
+}
+
 struct TypedPair {
     const char* name;
     const char* from;
