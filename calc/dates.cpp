@@ -9,17 +9,10 @@
 
 namespace {
 
-// The digits of `text` from `at`, `count` of them and all within it, as a
-// number; -1 when one is not a digit.
-int digitsAt(std::string_view text, std::size_t at, std::size_t count) {
-    int value = 0;
-    bool digits = true;
-    for (const char* c = text.data() + at; c < text.data() + at + count; ++c) {
-        const auto digit = static_cast<unsigned>(*c - '0');
-        digits = digits && digit <= 9;
-        value = value * 10 + static_cast<int>(digit);
-    }
-    return digits ? value : -1;
+// The number of the two digits at `c`; -1 unless both are digits.
+int pairAt(const char* c) {
+    const auto tens = static_cast<unsigned>(c[0] - '0'), ones = static_cast<unsigned>(c[1] - '0');
+    return tens <= 9 && ones <= 9 ? static_cast<int>(10 * tens + ones) : -1;
 }
 
 // YYYY-MM-DD, or the US form MM/DD/YYYY.
@@ -27,10 +20,11 @@ std::optional<std::chrono::sys_days> readIsoDate(std::string_view text) {
     if (text.size() != 10) return std::nullopt;
     const bool us = text[2] == '/' && text[5] == '/';
     if (!us && (text[4] != '-' || text[7] != '-')) return std::nullopt;
-    const int year = us ? digitsAt(text, 6, 4) : digitsAt(text, 0, 4);
-    const int month = us ? digitsAt(text, 0, 2) : digitsAt(text, 5, 2);
-    const int day = us ? digitsAt(text, 3, 2) : digitsAt(text, 8, 2);
-    if (year < 0 || month < 1 || month > 12 || day < 1) return std::nullopt;
+    const char* const c = text.data();
+    const int century = pairAt(c + (us ? 6 : 0)), yearInCentury = pairAt(c + (us ? 8 : 2));
+    const int month = pairAt(c + (us ? 0 : 5)), day = pairAt(c + (us ? 3 : 8));
+    if (century < 0 || yearInCentury < 0 || month < 1 || month > 12 || day < 1) return std::nullopt;
+    const int year = 100 * century + yearInCentury;
     // Only February's length needs the year.
     static constexpr std::array<int, 12> MonthLengths{31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (day > MonthLengths[static_cast<std::size_t>(month - 1)] ||
@@ -48,7 +42,7 @@ std::optional<CalcDate> readDate(std::string_view text) {
     // Each pair of digits is the whole number the prompt's reading of it
     // gives (dates_test holds the two together), read here without it.
     if (date.size() != 6) return std::nullopt;
-    const int month = digitsAt(date, 0, 2), day = digitsAt(date, 2, 2), year = digitsAt(date, 4, 2);
+    const int month = pairAt(date.data()), day = pairAt(date.data() + 2), year = pairAt(date.data() + 4);
     if (month < 0 || day < 0 || year < 0) return std::nullopt;
     return CalcDate{
         DateForm::Typed, {static_cast<float>(month), static_cast<float>(day), static_cast<float>(year)}, {}};
