@@ -191,7 +191,12 @@ bool calculateRow(const CsvRecord& record, const Columns& columns, std::size_t w
     result.halfLifeDays = single(halfLife.halfLifeDays);
     result.decayDays = daysFromTo(*reference, on->date);
     result.activity = single(activity.value);
-    if (!sameText(result.unit, unit)) result.unit = unit;  // rows mostly share their units
+    // Rows mostly share their units, or their units' lengths: a string's
+    // assignment costs more than a few bytes' copy.
+    if (!sameText(result.unit, unit)) {
+        result.unit.resize(unit.size());
+        for (std::size_t at = 0; at < unit.size(); ++at) result.unit[at] = unit[at];
+    }
     result.start = reference;
     return calculate(result, problem);
 }
