@@ -29,8 +29,6 @@ Reading readNumberText(std::string_view text) {
     return {answer.value, {}};
 }
 
-std::string_view lawName(Law law) { return law == Law::Exact ? "exact" : "screens"; }
-
 std::optional<Law> readLaw(const std::string& text) {
     if (text == "exact") return Law::Exact;
     if (text == "screens") return Law::Screens;

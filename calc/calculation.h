@@ -31,7 +31,7 @@ Reading readNumberText(std::string_view text);
 // A = A0 2^(-t/T) in double precision, which gives A0 at day 0 and A0/2 at
 // one half-life.
 enum class Law { Exact, Screens };
-std::string_view lawName(Law law);
+constexpr std::string_view lawName(Law law) { return law == Law::Exact ? "exact" : "screens"; }
 // "exact" or "screens"; none for another text.
 std::optional<Law> readLaw(const std::string& text);
 

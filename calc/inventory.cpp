@@ -372,7 +372,7 @@ void writeRow(RowWriter& writer, const CsvRecord& record, const Decay* result, s
         at = std::fill_n(at, writer.own.size() - 2, ',');  // the empty fields up to the error's
     }
     *at++ = ',';
-    at = writeCsvField(at, problem);
+    if (!problem.empty()) at = writeCsvField(at, problem);
     *at++ = '\r';
     *at++ = '\n';
     writer.rows.endAt(at);
