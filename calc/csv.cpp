@@ -211,15 +211,19 @@ bool readWholeLine(CsvReader& reader, CsvRecord& record) {
     const char* const end = reader.buffer.data() + reader.filled;  // the padding's first zero, which ends the walk
     const char* word = start;
     std::uint64_t marks = belowDash(loadWord(word));
-    // The next byte marked.
-    const auto next = [&] {
+    // The byte of the lowest mark left, from the word with one.
+    const auto marked = [&] {
         while (!marks) {
             word += 8;
             marks = belowDash(loadWord(word));
         }
-        const char* const at = word + static_cast<unsigned>(std::countr_zero(marks)) / 8;
+        return word + static_cast<unsigned>(std::countr_zero(marks)) / 8;
+    };
+    // Passes over that one to the next: the mark is cleared last, where its
+    // test for the next word is the clearing's own.
+    const auto next = [&] {
         marks &= marks - 1;
-        return at;
+        return marked();
     };
     // The bytes of the line end at `at`: the reader's, or CR LF; 0 for none.
     const auto lineEndAt = [&reader](const char* at) -> std::size_t {
@@ -232,8 +236,7 @@ bool readWholeLine(CsvReader& reader, CsvRecord& record) {
     bool verbatim = true;
     FieldsWriter fields{record.fields};
     const char* field = start;
-    for (;;) {
-        const char* at = next();
+    for (const char* at = marked();; at = next()) {
         if (*at == ',') [[likely]] {
             fields.add(field, at);
             field = at + 1;
