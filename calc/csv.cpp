@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -28,19 +30,27 @@ Step step(FieldState state, char c) {
     return {FieldState::Unquoted, state == FieldState::AfterQuote ? Action::TextAfterQuote : Action::Keep};
 }
 
+// After the bytes read, the buffer holds Padding zero bytes, so that the
+// whole-line walk reads eight at a time from anywhere among them and stops
+// at the first zero after them.
+constexpr std::size_t Padding = 8;
+
 // Reads the next block after the buffer's bytes, dropping those before the
 // record being read. False when nothing more came: the end, or a failure.
 bool fill(CsvReader& reader) {
     if (reader.ended) return false;
     reader.buffer.erase(0, reader.position);
+    reader.filled -= reader.position;
     reader.position = 0;
-    const std::size_t kept = reader.buffer.size();
+    const std::size_t kept = reader.filled;
     reader.buffer.resize(kept + MaxRecordBytes);
     long count;
     do count = reader.source(reader.buffer.data() + kept, MaxRecordBytes);
     while (count < 0 && errno == EINTR);
     if (count < 0) reader.readError = errno;
-    reader.buffer.resize(kept + static_cast<std::size_t>(std::max(count, 0L)));
+    reader.filled = kept + static_cast<std::size_t>(std::max(count, 0L));
+    reader.buffer.resize(reader.filled);
+    reader.buffer.append(Padding, '\0');
     reader.ended = count <= 0;
     return count > 0;
 }
@@ -49,7 +59,7 @@ bool fill(CsvReader& reader) {
 // before the next is waited for); a byte order mark is passed over.
 void startInput(CsvReader& reader) {
     fill(reader);
-    const std::string_view first(reader.buffer);
+    const std::string_view first(reader.buffer.data(), reader.filled);
     reader.lineEnd =
         first.find('\n') == std::string_view::npos && first.find('\r') != std::string_view::npos ? '\r' : '\n';
     if (first.starts_with("\xEF\xBB\xBF")) reader.position = 3;
@@ -85,7 +95,7 @@ bool findRecord(CsvReader& reader, Extent& extent) {
     int quoteLines = 0;
     for (std::size_t at = 0;; ++at) {
         const bool tooLong = at == MaxRecordBytes;
-        if (tooLong || (reader.position + at == reader.buffer.size() && !fill(reader))) {
+        if (tooLong || (reader.position + at == reader.filled && !fill(reader))) {
             if (!tooLong && reader.readError) return false;
             const bool open = state == FieldState::Quoted;
             const std::string limit = std::to_string(MaxRecordBytes) + " bytes";
@@ -150,59 +160,134 @@ void parseFields(std::string_view bytes, CsvRecord& record) {
     }
 }
 
+// A word of eight bytes with `byte` in each.
+constexpr std::uint64_t everyByte(unsigned char byte) { return 0x0101010101010101U * byte; }
+
+// The eight bytes at `bytes` as a word whose lowest byte is the first.
+std::uint64_t loadWord(const char* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    return word;
+}
+
+// Bit 7 of each byte of the word that is below '-': the comma, the quote,
+// CR and LF, and the blanks and controls, which the reader looks at and
+// passes over. A byte's low seven bits plus 0x53 reach bit 7 from '-' up
+// and never carry into the next byte, so no byte is marked for another.
+std::uint64_t belowDash(std::uint64_t word) {
+    constexpr std::uint64_t Low = everyByte(0x7F);
+    return ~(((word & Low) + everyByte(0x80 - '-')) | word | Low);
+}
+
+// A record's fields written over those of the record before, which most
+// often has as many: they are rarely made anew.
+struct FieldsWriter {
+    std::vector<std::string_view>& fields;
+    std::string_view* at = fields.data();
+    std::string_view* end = at + fields.size();
+
+    void add(const char* from, const char* to) {
+        if (at == end) {
+            const auto count = static_cast<std::size_t>(at - fields.data());
+            fields.resize(2 * count + 8);
+            at = fields.data() + count;
+            end = fields.data() + fields.size();
+        }
+        *at++ = std::string_view(from, static_cast<std::size_t>(to - from));
+    }
+    void finish() { fields.resize(static_cast<std::size_t>(at - fields.data())); }
+};
+
 // Most records are one whole line in the buffer, well formed, their quoted
 // fields closed on it without a doubled quote: such a record is read here
 // field by field, as the byte-by-byte reading above would read it, its
 // fields the buffer's bytes. False, with nothing read, for any other record.
+// One walk over the bytes below '-' finds the fields, the quotes and the
+// line end; the tests and the fuzzer hold it to the byte-by-byte road with
+// whole lines and fields at every place in a word.
 bool readWholeLine(CsvReader& reader, CsvRecord& record) {
     const char* const start = reader.buffer.data() + reader.position;
-    const std::size_t available = std::min(reader.buffer.size() - reader.position, MaxRecordBytes);
-    const char* const lineEnd = static_cast<const char*>(std::memchr(start, reader.lineEnd, available));
-    if (!lineEnd) return false;
-    const auto length = static_cast<std::size_t>(lineEnd - start);
-    const char* const end = start + length - carriageReturnBefore(reader, length);
-    const auto find = [end](const char* from, char c) {
-        return static_cast<const char*>(std::memchr(from, c, static_cast<std::size_t>(end - from)));
+    const char* const end = reader.buffer.data() + reader.filled;  // the padding's first zero, which ends the walk
+    const char* word = start;
+    std::uint64_t marks = belowDash(loadWord(word));
+    // The byte of the lowest mark left, from the word with one.
+    const auto marked = [&] {
+        while (!marks) {
+            word += 8;
+            marks = belowDash(loadWord(word));
+        }
+        return word + static_cast<unsigned>(std::countr_zero(marks)) / 8;
+    };
+    // Passes over that one to the next: the mark is cleared last, where its
+    // test for the next word is the clearing's own.
+    const auto next = [&] {
+        marks &= marks - 1;
+        return marked();
+    };
+    // The bytes of the line end at `at`: the reader's, or CR LF; 0 for none.
+    const auto lineEndAt = [&reader](const char* at) -> std::size_t {
+        if (*at == reader.lineEnd) return 1;
+        return *at == '\r' && at[1] == '\n' ? 2 : 0;
     };
     // Written again, a field is quoted when it holds a comma, a quote or a
     // line end: the bytes are the same when the quoted fields are those
-    // that hold a comma, and no other field has a quote or a CR.
-    bool verbatim = !find(start, '\r') && (reader.lineEnd == '\n' || !find(start, '\n'));
-    int quotes = 0;
-    record.fields.clear();
-    for (const char* at = start;;) {
-        if (at < end && *at == '"') {
-            const char* const close = find(at + 1, '"');
-            if (!close || (close + 1 < end && close[1] != ',')) return false;  // open, doubled or text after
-            record.fields.emplace_back(at + 1, static_cast<std::size_t>(close - at - 1));
-            verbatim = verbatim && std::memchr(at + 1, ',', static_cast<std::size_t>(close - at - 1));
-            quotes += 2;
-            at = close + 1;
-        } else {
-            const char* const fieldStart = at;
-            while (at < end && *at != ',') ++at;  // fields are short: a call per field would cost more
-            record.fields.emplace_back(fieldStart, static_cast<std::size_t>(at - fieldStart));
+    // that hold a comma, and no other byte is a quote, a CR or an LF.
+    bool verbatim = true;
+    FieldsWriter fields{record.fields};
+    const char* field = start;
+    for (const char* at = marked();; at = next()) {
+        if (*at == ',') [[likely]] {
+            fields.add(field, at);
+            field = at + 1;
+            continue;
         }
-        if (at == end) break;
-        ++at;  // the comma
+        if (at == end) return false;  // no line end in the bytes read
+        std::size_t ended = 0;
+        if (*at == '"' && at == field) {
+            bool comma = false;
+            const char* close = next();
+            for (; *close != '"'; close = next()) {
+                if (*close == reader.lineEnd || close == end) return false;  // not closed on the line
+                comma = comma || *close == ',';
+                verbatim = verbatim && *close != '\r' && *close != '\n';
+            }
+            at = next();
+            // Doubled, or text after it.
+            if (at != close + 1 || (*at != ',' && !(ended = lineEndAt(at)))) return false;
+            fields.add(field + 1, close);
+            verbatim = verbatim && comma;
+            field = at + 1;
+            if (!ended) continue;
+        } else if (*at == '"' || !(ended = lineEndAt(at))) {
+            // A quote inside an unquoted field, a lone CR or an LF in an old
+            // Mac file is the field's own; a blank is nothing to the reader.
+            verbatim = verbatim && *at != '"' && *at != '\r' && *at != '\n';
+            continue;
+        } else {
+            fields.add(field, at);
+        }
+        const auto length = static_cast<std::size_t>(at - start);
+        if (length + ended > MaxRecordBytes) return false;
+        fields.finish();
+        record.problem.clear();
+        record.verbatim = verbatim;
+        record.text = verbatim ? std::string_view(start, length) : std::string_view();
+        reader.position += length + ended;
+        ++reader.nextLine;
+        return true;
     }
-    for (const char* quote = find(start, '"'); verbatim && quote; quote = find(quote + 1, '"')) verbatim = quotes-- > 0;
-    record.problem.clear();
-    record.verbatim = verbatim;
-    record.text = verbatim ? std::string_view(start, static_cast<std::size_t>(end - start)) : std::string_view();
-    reader.position += length + 1;
-    ++reader.nextLine;
-    return true;
 }
 
 void passOverLine(CsvReader& reader) {
     for (;;) {
-        const std::size_t end = reader.buffer.find(reader.lineEnd, reader.position);
+        const std::size_t end =
+            std::string_view(reader.buffer.data(), reader.filled).find(reader.lineEnd, reader.position);
         if (end != std::string::npos) {
             reader.position = end + 1;
             return;
         }
-        reader.position = reader.buffer.size();
+        reader.position = reader.filled;
         if (!fill(reader)) return;
     }
 }
@@ -225,7 +310,7 @@ CsvSource descriptorSource(int descriptor) {
 bool readCsvRecord(CsvReader& reader, CsvRecord& record) {
     if (!reader.lineEnd) startInput(reader);
     record.line = reader.nextLine;
-    if (reader.position == reader.buffer.size() && !fill(reader)) return false;
+    if (reader.position == reader.filled && !fill(reader)) return false;
     if (readWholeLine(reader, record)) return true;
     Extent extent;
     if (!findRecord(reader, extent)) return false;

@@ -37,9 +37,10 @@ CsvSource descriptorSource(int descriptor);
 // Reads records one at a time; nothing of the records before is kept.
 struct CsvReader {
     CsvSource source;
-    int nextLine = 1;   // the line number of the next physical line
-    int readError = 0;  // the errno of a failed read, which ends the input
-    std::string buffer{};
+    int nextLine = 1;          // the line number of the next physical line
+    int readError = 0;         // the errno of a failed read, which ends the input
+    std::string buffer{};      // the bytes read, then a few of the reader's own
+    std::size_t filled = 0;    // the bytes read into buffer
     std::size_t position = 0;  // of the next record in buffer
     bool ended = false;        // the source has given its last byte
     char lineEnd = 0;          // '\n', or '\r' in an old Mac file; 0 before the first read

@@ -124,6 +124,35 @@ TEST(CsvVerbatim, IsEveryRecordWrittenAsItWasRead) {
     }
 }
 
+// The whole-line road reads the bytes eight at a time: the same records
+// with a row at every place in a word, and with the input ending anywhere
+// in its last word.
+TEST(CsvWholeLines, ReadWhereverTheyFallInAWord) {
+    for (const auto& [row, verbatim] : std::vector<std::pair<std::string, bool>>{{"a,\"b,c\",d\r\n", true},
+                                                                                 {"\"x, y\"\n", true},
+                                                                                 {"12345678,,9\n", true},
+                                                                                 {"\"ab\",c\n", false},
+                                                                                 {"\"a,\"\"b\",c\n", false},
+                                                                                 {"\"a,b\" ,c\n", false},
+                                                                                 {"\"a,b\"\r,c\n", false},
+                                                                                 {"ab\"c,d\n", false},
+                                                                                 {"a\rb,c\r\n", false},
+                                                                                 {"\"a,\nb\",c\n", false}}) {
+        for (std::size_t shift = 0; shift < 16; ++shift) {
+            const std::string text = std::string(shift, 'h') + "\n" + row + row;
+            const Read whole = readAll(text);
+            ASSERT_GE(whole.records.size(), 3U) << row << shift;
+            const std::string line = row.substr(0, row.find_last_not_of("\r\n") + 1);
+            EXPECT_EQ(whole.verbatim[1].value_or(""), verbatim ? line : "") << row << shift;
+            for (std::size_t cut = 0; cut <= row.size(); ++cut) {
+                const std::string_view ended(text.data(), text.size() - cut);
+                const Read read = readAll(std::string(ended)), bytes = readOneByteAtATime(std::string(ended));
+                EXPECT_TRUE(sameRecords(read, bytes)) << row << " shifted " << shift << " cut " << cut;
+            }
+        }
+    }
+}
+
 // Rows "rN,N" from line `first` on, to more than a record's limit.
 std::string manyRows(int first, int& last) {
     std::string rows;
