@@ -16,7 +16,6 @@
 // - An input whose first block read (MaxRecordBytes from a file, or all of
 //   it when shorter) has a CR and no LF comes from an old Mac: its line ends
 //   are CR alone. Elsewhere a CR is a line end only just before an LF.
-#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -70,14 +69,16 @@ bool readCsvRecord(CsvReader& reader, CsvRecord& record);
 inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
 // A field without the blanks around it.
 inline std::string_view trimmed(std::string_view field) {
-    while (!field.empty() && isBlank(field.front())) field.remove_prefix(1);
-    while (!field.empty() && isBlank(field.back())) field.remove_suffix(1);
-    return field;
+    const char* first = field.data();
+    const char* last = first + field.size();
+    while (first < last && isBlank(*first)) ++first;
+    while (last > first && isBlank(last[-1])) --last;
+    return {first, static_cast<std::size_t>(last - first)};
 }
 // Whether a field is empty but for blanks: trimmed(field).empty(), without
 // looking past its first other character.
 inline bool isBlank(std::string_view field) {
-    return std::all_of(field.begin(), field.end(), [](char c) { return isBlank(c); });
+    return field.empty() || (isBlank(field.front()) && trimmed(field).empty());
 }
 
 // Whether two short texts are the same, byte by byte: for a few bytes a
