@@ -84,18 +84,27 @@ std::string_view field(const CsvRecord& record, std::size_t index) {
     return index < record.fields.size() ? record.fields[index] : std::string_view();
 }
 
-// A date rows are decayed to, and its text in the decayed_to column.
+// A date rows are decayed to, and its text in the decayed_to column, kept
+// in a block of fixed size that a row copies in one move.
 struct Target {
+    static constexpr std::size_t Room = 16;  // more than dateText writes
+    explicit Target(const CalcDate& on) : date(on) {
+        const std::string written = dateText(date);
+        size = std::min(written.size(), Room);
+        std::copy_n(written.begin(), size, padded.begin());
+    }
+    std::string_view text() const { return {padded.data(), size}; }
     CalcDate date;
-    std::string text = dateText(date);
+    std::array<char, Room> padded{};
+    std::size_t size = 0;
 };
 // The date to decay to for each form of reference date: the run's, or today.
 struct Targets {
     Target typed, iso;
 };
 Targets decayTargets(const InventoryRun& run) {
-    if (run.on) return {{*run.on}, {*run.on}};
-    return {{today(DateForm::Typed)}, {today(DateForm::Iso)}};
+    if (run.on) return {Target{*run.on}, Target{*run.on}};
+    return {Target{today(DateForm::Typed)}, Target{today(DateForm::Iso)}};
 }
 
 // The half-lives of the isotope and half-life columns' texts, kept as
@@ -323,12 +332,12 @@ std::string jsonField(const RowWriter& writer, std::size_t index, const Decay* r
 
 // A row's object, written member by member: a JSON library's object would
 // look up each key among those before it.
-void writeJsonRow(RowWriter& writer, const Decay* result, std::string_view decayedTo, const std::string& problem) {
+void writeJsonRow(RowWriter& writer, const Decay* result, const Target* on, const std::string& problem) {
     std::string& line = writer.line;
     line = '{';
     for (std::size_t index = 0; index < writer.fields.size(); ++index)
         appendJsonMember(line, writer.names[index], jsonField(writer, index, result));
-    appendJsonMember(line, "decayed_to", result ? jsonText(decayedTo) : "null");
+    appendJsonMember(line, "decayed_to", on ? jsonText(on->text()) : "null");
     if (result) {
         appendResultMembers(line, *result);
     } else {
@@ -342,13 +351,13 @@ void writeJsonRow(RowWriter& writer, const Decay* result, std::string_view decay
 
 // The input fields, as many as the header has columns, then the results or
 // the problem.
-void writeRow(RowWriter& writer, const CsvRecord& record, const Decay* result, std::string_view decayedTo,
+void writeRow(RowWriter& writer, const CsvRecord& record, const Decay* result, const Target* on,
               const std::string& problem) {
     const std::size_t width = writer.names.size();
     if (writer.run.format == OutputFormat::Json) {
         writer.fields.resize(width);
         for (std::size_t index = 0; index < width; ++index) writer.fields[index] = field(record, index);
-        writeJsonRow(writer, result, decayedTo, problem);
+        writeJsonRow(writer, result, on, problem);
         return;
     }
     // The input's fields: the record's own bytes when they write back as they are.
@@ -362,11 +371,12 @@ void writeRow(RowWriter& writer, const CsvRecord& record, const Decay* result, s
         }
         inputs = line;
     }
-    const std::size_t own = result ? decayedTo.size() + resultFieldsRoom(*result) : writer.own.size();
+    const std::size_t own = result ? Target::Room + resultFieldsRoom(*result) : writer.own.size();
     char* at = putText(writer.rows.room(inputs.size() + own + csvFieldRoom(problem.size()) + 4), inputs);
     *at++ = ',';
     if (result) {
-        at = putText(at, decayedTo);  // a date: never quoted
+        std::memcpy(at, on->padded.data(), Target::Room);  // a date: never quoted
+        at += on->size;
         at = writeResultFields(at, *result);
     } else {
         at = std::fill_n(at, writer.own.size() - 2, ',');  // the empty fields up to the error's
@@ -428,7 +438,7 @@ int decayInventory(CsvSource in, const InventoryRun& run, std::ostream& out, std
     while (out && readCsvRecord(reader, record)) {
         if (isBlankLine(record)) continue;
         const bool calculated = calculateRow(record, columns, width, run, targets, halfLives, result, on, problem);
-        writeRow(writer, record, calculated ? &result : nullptr, calculated ? on->text : "", problem);
+        writeRow(writer, record, calculated ? &result : nullptr, calculated ? on : nullptr, problem);
         if (run.summary && calculated) addToSummary(totals, nuclideOf(record, columns), result);
         if (!calculated) {
             errors << where << " line " << record.line << ": " << problem << '\n';
