@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -185,7 +186,7 @@ std::uint64_t belowDash(std::uint64_t word) {
 struct FieldsWriter {
     std::vector<std::string_view>& fields;
     std::string_view* at = fields.data();
-    std::string_view* end = at + fields.size();
+    std::string_view* end = std::to_address(fields.end());
 
     void add(const char* from, const char* to) {
         if (at == end) {
@@ -196,7 +197,8 @@ struct FieldsWriter {
         }
         *at++ = std::string_view(from, static_cast<std::size_t>(to - from));
     }
-    void finish() { fields.resize(static_cast<std::size_t>(at - fields.data())); }
+    // Drops the fields of the record before that are left.
+    void finish() { fields.erase(fields.begin() + (at - fields.data()), fields.end()); }
 };
 
 // Most records are one whole line in the buffer, well formed, their quoted
