@@ -294,6 +294,20 @@ void passOverLine(CsvReader& reader) {
     }
 }
 
+// The record at the reader's position read byte by byte; false when a read
+// fails. Out of line: its frame and its strings would weigh on every record
+// read whole.
+[[gnu::noinline]] bool readByBytes(CsvReader& reader, CsvRecord& record) {
+    Extent extent;
+    if (!findRecord(reader, extent)) return false;
+    parseFields(std::string_view(reader.buffer).substr(reader.position, extent.content), record);
+    if (!extent.problem.empty()) record.problem = std::move(extent.problem);
+    reader.position += extent.consumed;
+    if (extent.passOverLine) passOverLine(reader);
+    reader.nextLine += extent.lines;
+    return true;
+}
+
 }  // namespace
 
 CsvSource textSource(std::string_view text) {
@@ -313,15 +327,7 @@ bool readCsvRecord(CsvReader& reader, CsvRecord& record) {
     if (!reader.lineEnd) startInput(reader);
     record.line = reader.nextLine;
     if (reader.position == reader.filled && !fill(reader)) return false;
-    if (readWholeLine(reader, record)) return true;
-    Extent extent;
-    if (!findRecord(reader, extent)) return false;
-    parseFields(std::string_view(reader.buffer).substr(reader.position, extent.content), record);
-    if (!extent.problem.empty()) record.problem = std::move(extent.problem);
-    reader.position += extent.consumed;
-    if (extent.passOverLine) passOverLine(reader);
-    reader.nextLine += extent.lines;
-    return true;
+    return readWholeLine(reader, record) || readByBytes(reader, record);
 }
 
 void appendCsvField(std::string& out, std::string_view field) {
