@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -185,7 +186,7 @@ std::uint64_t belowDash(std::uint64_t word) {
 struct FieldsWriter {
     std::vector<std::string_view>& fields;
     std::string_view* at = fields.data();
-    std::string_view* end = at + fields.size();
+    std::string_view* end = std::to_address(fields.end());
 
     void add(const char* from, const char* to) {
         if (at == end) {
@@ -196,7 +197,8 @@ struct FieldsWriter {
         }
         *at++ = std::string_view(from, static_cast<std::size_t>(to - from));
     }
-    void finish() { fields.resize(static_cast<std::size_t>(at - fields.data())); }
+    // Drops the fields of the record before that are left.
+    void finish() { fields.erase(fields.begin() + (at - fields.data()), fields.end()); }
 };
 
 // Most records are one whole line in the buffer, well formed, their quoted
@@ -292,6 +294,20 @@ void passOverLine(CsvReader& reader) {
     }
 }
 
+// The record at the reader's position read byte by byte; false when a read
+// fails. Out of line: its frame and its strings would weigh on every record
+// read whole.
+[[gnu::noinline]] bool readByBytes(CsvReader& reader, CsvRecord& record) {
+    Extent extent;
+    if (!findRecord(reader, extent)) return false;
+    parseFields(std::string_view(reader.buffer).substr(reader.position, extent.content), record);
+    if (!extent.problem.empty()) record.problem = std::move(extent.problem);
+    reader.position += extent.consumed;
+    if (extent.passOverLine) passOverLine(reader);
+    reader.nextLine += extent.lines;
+    return true;
+}
+
 }  // namespace
 
 CsvSource textSource(std::string_view text) {
@@ -311,15 +327,7 @@ bool readCsvRecord(CsvReader& reader, CsvRecord& record) {
     if (!reader.lineEnd) startInput(reader);
     record.line = reader.nextLine;
     if (reader.position == reader.filled && !fill(reader)) return false;
-    if (readWholeLine(reader, record)) return true;
-    Extent extent;
-    if (!findRecord(reader, extent)) return false;
-    parseFields(std::string_view(reader.buffer).substr(reader.position, extent.content), record);
-    if (!extent.problem.empty()) record.problem = std::move(extent.problem);
-    reader.position += extent.consumed;
-    if (extent.passOverLine) passOverLine(reader);
-    reader.nextLine += extent.lines;
-    return true;
+    return readWholeLine(reader, record) || readByBytes(reader, record);
 }
 
 char* writeCsvField(char* at, std::string_view field) {
