@@ -305,6 +305,44 @@ TEST(Inventory, GivesEachRowItsReleaseFromItsReferenceDate) {
     EXPECT_EQ(records[2].size(), records[0].size());
 }
 
+// Rows near the longest record, as they are and quoted anew, beside short
+// ones and among a run's every column: each is written whole, and the block
+// they are gathered in grows for them.
+TEST(Inventory, WritesRowsLongerThanItsBlockWhole) {
+    const std::string plain(60000, 'n'), quoted = "\"" + std::string(30000, '"') + "\"";
+    const std::string csv =
+        "isotope,activity,unit,reference_date,note\n"
+        "P,8,mCi,2024-01-01," +
+        plain +
+        "\n"
+        "P,8,mCi,2024-01-01,a " +
+        quoted +
+        "\n"
+        "P,8,mCi,2024-01-01,short\n"
+        "Q,8,mCi,2024-01-01," +
+        plain + "\n";
+    std::ostringstream out, errors;
+    const InventoryRun run{"stock.csv", readDate("2024-01-15"), OutputFormat::Csv, nullptr, Law::Exact,
+                           "MBq",       ReleaseRule{true, 10}};
+    EXPECT_EQ(decayInventory(textSource(csv), run, out, errors), 1) << "the unknown isotope";
+    const Records records = csvRecords(out.str());
+    ASSERT_EQ(records.size(), 5U);
+    EXPECT_EQ(records[1][4], plain);
+    EXPECT_EQ(records[2][4], "a " + quoted);
+    EXPECT_EQ(records[3][4], "short");
+    EXPECT_EQ(records[4][4], plain);
+    for (std::size_t row = 1; row <= 3; ++row) {
+        ASSERT_EQ(records[row].size(), records[0].size()) << row;
+        EXPECT_EQ(std::vector<std::string>(records[row].begin() + 5, records[row].begin() + 7),
+                  (std::vector<std::string>{"2024-01-15", "14"}))
+            << row;
+        EXPECT_EQ(std::vector<std::string>(records[row].end() - 4, records[row].end()),
+                  (std::vector<std::string>{"MBq", "143", "2024-05-23", ""}))
+            << row;
+    }
+    EXPECT_NE(records[4].back(), "");
+}
+
 TEST(InventorySummary, TotalsByNuclideAndUnitAloneOrInAFileBesideTheRows) {
     const TempDirectory dir;
     writeFile(dir.path + "/stock.csv",
