@@ -141,10 +141,10 @@ const IsotopeReading& keptReading(std::array<HalfLives::Kept, HalfLives::Places>
 // The half-life of a row and its law: the half-life column's when it is
 // given, else the nuclide's.
 const IsotopeReading& rowHalfLife(const CsvRecord& record, const Columns& columns, HalfLives& halfLives) {
-    static const IsotopeReading Missing{0, Law::Exact, "isotope or half_life_days is missing"};
+    static const IsotopeReading missing{0, Law::Exact, "isotope or half_life_days is missing"};
     const std::string_view isotope = trimmed(field(record, columns.isotope));
     const std::string_view halfLife = trimmed(field(record, columns.halfLife));
-    if (isotope.empty() && halfLife.empty()) return Missing;
+    if (isotope.empty() && halfLife.empty()) return missing;
     if (halfLife.empty()) {
         return keptReading(halfLives.isotopes, isotope, [&](std::string_view text) {
             IsotopeReading reading = readIsotopeText(halfLives.table, text);
