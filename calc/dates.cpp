@@ -25,7 +25,9 @@ std::optional<std::chrono::sys_days> readIsoDate(std::string_view text) {
     const int month = pairAt(c + (us ? 0 : 5)), day = pairAt(c + (us ? 3 : 8));
     if (century < 0 || yearInCentury < 0 || month < 1 || month > 12 || day < 1) return std::nullopt;
     const int year = 100 * century + yearInCentury;
-    // Only February's length needs the year.
+    // The month lengths rather than the calendar's own check, which costs
+    // more than the digits; only February's needs the year.
+    // IsoDates.AreReadWhenTheCalendarHasThem holds the two together.
     static constexpr std::array<int, 12> MonthLengths{31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (day > MonthLengths[static_cast<std::size_t>(month - 1)] ||
         (month == 2 && day == 29 && !std::chrono::year{year}.is_leap()))
