@@ -60,7 +60,7 @@ std::optional<double> quickDecimal(std::string_view text) {
         const char* const first = at;
         for (; digitHere(); ++at) {
             digits = digits * 10 + static_cast<unsigned>(*at - '0');
-            significant += digits > 0;  // 17 of them may have wrapped, but are too many anyway
+            significant += digits > 0;  // past 19 the digits wrap, but past 16 they are too many anyway
         }
         return static_cast<int>(at - first);
     };

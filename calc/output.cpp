@@ -205,9 +205,9 @@ std::vector<std::string> resultColumns(bool converted, bool released, bool dated
 
 std::size_t resultFieldsRoom(const Decay& result) {
     // A comma and the most text of each field a result may have: four
-    // numbers, the screens' text, the law's name and three texts.
-    return 4 * (1 + LawNumberRoom) + 1 + ScreenNumberRoom + 1 + 7 + 1 + csvFieldRoom(result.toUnit.size()) + 1 +
-           result.releaseDate.size() + 1 + result.date.size();
+    // numbers, the screens' text, the longer law's name and three texts.
+    return 4 * (1 + LawNumberRoom) + 1 + ScreenNumberRoom + 1 + lawName(Law::Screens).size() + 1 +
+           csvFieldRoom(result.toUnit.size()) + 1 + result.releaseDate.size() + 1 + result.date.size();
 }
 
 char* writeResultFields(char* at, const Decay& result) {
